@@ -1,0 +1,3 @@
+// PLACEHOLDER
+#include "common/wildcard.h"
+bool MatchDosPattern(const char*, const char*) { return false; }

@@ -1,0 +1,4 @@
+#include "driver/driver.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) { PlatformExit(ZemrakMain(argc, argv)); }

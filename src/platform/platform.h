@@ -1,0 +1,137 @@
+// The platform seam: the file, directory, console and keyboard services the
+// system calls, and the traits of the host it runs on. One set of source
+// files per host implements it (files_posix.cpp and console_posix.cpp on
+// POSIX); the build picks them. Nothing above this folder asks which host it
+// is on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Host traits ---------------------------------------------------------
+
+// Longest texts a path and its parts may hold. SplitPath cuts each part to
+// these; paths that would not fit are never opened.
+struct PathLimits {
+  size_t path;       // characters of a path looked at
+  size_t directory;  // directory with its closing separator
+  size_t base;       // base name
+  size_t extension;  // extension with its dot
+};
+
+// The limits of MS-DOS names, kept so that the splitting rules can be tested
+// with them: 79 path (80 characters looked at), 65, 8 and 4.
+extern const PathLimits kDosPathLimits;
+
+// The limits a run uses on this host.
+const PathLimits& HostPathLimits();
+
+// The separator the system appends to a directory ('/' on POSIX, '\' on
+// Windows).
+char HostSeparator();
+
+// True when the last byte of a directory text is a separator in the sense of
+// "already ends in one" on this host (POSIX and Windows: '/' or '\').
+bool HostEndsInSeparator(const char* text, size_t length);
+
+// True when a command-line argument is a switch on this host. On POSIX:
+// its first byte is '-', or its first byte is '/' and it holds no further
+// '/'. On Windows: its first byte is '/' or '-'.
+bool HostIsSwitch(const char* argument);
+
+// ---- Process -------------------------------------------------------------
+
+// Called once at the start of main: console encoding, terminal mode for the
+// keyboard, and the handlers that restore the terminal on SIGINT and SIGTERM.
+void PlatformStart();
+
+// Flushes the console, restores the terminal and ends the process with the
+// low byte of status. Never returns.
+[[noreturn]] void PlatformExit(int status);
+
+// The current drive and directory as the host spells it, without a
+// trailing separator unless it is the root. False when it cannot be had.
+bool PlatformCurrentDirectory(std::string& out);
+
+// The directory of the running executable with its closing separator, for
+// when the first argument holds no directory (found through PATH).
+bool PlatformExecutableDirectory(std::string& out);
+
+// ---- Files ---------------------------------------------------------------
+// Every path goes through the host's view: on POSIX, a backslash (not the
+// second byte of a Shift-JIS character) is a separator, a drive names no
+// file, and a path that does not exist as given is resolved component by
+// component without regard to the case of ASCII letters (exact spelling
+// first, else the first match in byte order).
+
+// True when an entry of that name exists (a file or a directory).
+bool PlatformExists(const char* path);
+
+// Opens a regular file for reading in binary, without blocking on FIFOs or
+// devices (those are never opened). Returns a handle >= 0, or -1.
+int PlatformOpenRead(const char* path);
+
+// Reads up to size bytes. Returns the count read, 0 at the end of the file,
+// -1 on an error.
+long PlatformRead(int handle, void* buffer, size_t size);
+
+// Size in bytes of an open file, or -1 when unknown.
+long long PlatformFileSize(int handle);
+
+// Creates the file, or empties it when it exists, for writing in binary.
+// Returns a handle >= 0, or -1.
+int PlatformOpenWrite(const char* path);
+
+// Writes all size bytes. False on any error (a full disk).
+bool PlatformWrite(int handle, const void* buffer, size_t size);
+
+// Closes a handle from PlatformOpenRead or PlatformOpenWrite. False when the
+// close reports an error (data that could not be written).
+bool PlatformClose(int handle);
+
+// ---- Directory search ----------------------------------------------------
+
+struct DirEntry {
+  std::string name;    // as the host spells it
+  bool isDirectory;    // a real directory (never a link to one)
+};
+
+// Lists the entries of a directory, read whole: regular files (a link to a
+// regular file counts) and real directories, in byte order of their names.
+// Hidden entries (POSIX: names beginning with a dot), devices, FIFOs,
+// sockets, and links to directories are never listed. False when the
+// directory cannot be read; out is then empty.
+bool PlatformListDirectory(const char* directory, std::vector<DirEntry>& out);
+
+// ---- Console -------------------------------------------------------------
+// Standard output. Output is buffered; it reaches a terminal at every
+// ConsoleFlush, and other outputs when the buffer fills or at exit.
+
+// Writes a fixed text of the system (Shift-JIS bytes) in the console's
+// encoding; a line feed in it becomes the host's console line end.
+void ConsoleWriteText(const char* sjis, size_t length);
+
+// Writes a name (a path, an identifier) byte for byte.
+void ConsoleWriteName(const char* bytes, size_t length);
+
+// Hands everything buffered to the console.
+void ConsoleFlush();
+
+// ---- Keyboard ------------------------------------------------------------
+
+// 1 while the ESC key is held down, else 0. Cheap enough to be called for
+// every statement of a scan.
+int KeyboardEscapeHeld();
+
+// Takes the next waiting key out of the keyboard buffer and returns its code
+// (1 to 255); 0 when no key waits.
+int KeyboardPollKey();
+
+// Empties the keyboard buffer.
+void KeyboardDrain();
+
+// Waits for one key and returns its code without echo; -1 when no key can
+// ever come (the end of standard input).
+int KeyboardReadKey();

@@ -1,0 +1,11 @@
+// Preprocessor directives: #define names, #include followed at once, and
+// every directive line passed over.
+#pragma once
+
+// Handles the directive after a "#" at statement start, reading into the
+// scan's current token buffer. Returns 1 when the input ended inside an
+// include name (the scan must end), else 0.
+int HandleDirective(char* token);
+
+// Passes over the rest of a directive line, continuation lines included.
+void SkipDirectiveLine();

@@ -1,0 +1,3 @@
+// PLACEHOLDER
+#include "scan/recognizer.h"
+void ScanSource() {}

@@ -1,0 +1,7 @@
+// The tag recognizer: reads the file of CurrentFrame token by token and
+// decides which names become tags.
+#pragma once
+
+// Scans CurrentFrame to its end, or until ESC, "asm", or an unmatched "}".
+// Leaves PendingChar empty.
+void ScanSource();

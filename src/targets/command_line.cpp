@@ -1,0 +1,3 @@
+// PLACEHOLDER
+#include "targets/command_line.h"
+void ParseCommandLine(int, char**) {}

@@ -1,0 +1,3 @@
+// PLACEHOLDER
+#include "targets/file_search.h"
+void ExpandFileSpec(NameList&, const char*) {}

@@ -1,0 +1,10 @@
+// Turning a file spec into the full paths of the C sources it matches.
+#pragma once
+
+#include "targets/name_list.h"
+
+// Expands spec (lower case: optional drive and directory, a name that may
+// hold * and ?) and adds every matching .c and .h file to list, unless the
+// list holds that path already. With SearchSubDir, the subdirectories below
+// the spec's directory are searched first, depth first. Reports nothing.
+void ExpandFileSpec(NameList& list, const char* spec);

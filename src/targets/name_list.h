@@ -1,0 +1,52 @@
+// NameList: the lists of names of a run, kept in the order the system gives
+// them (each new name linked in behind the first node: A, B, C, D are held
+// as A, D, C, B), duplicates included, compared byte for byte. Beside the
+// nodes, a hash index answers ListContains in constant time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct NameIndex;
+
+struct NameNode {
+  NameNode* next;
+  uint32_t hash;
+  uint32_t length;
+  uint32_t copies;  // for the node the index refers to: nodes with this text
+  char name[1];     // the node's own copy of the text, zero-terminated
+};
+
+struct NameList {
+  NameNode* first = nullptr;
+  NameIndex* index = nullptr;
+  // Nodes of a releasable list are single heap blocks that ListReleaseFirst
+  // frees; the others come from a shared arena and live to the end.
+  bool releasable = false;
+};
+
+// The hash of a text, as the index uses it.
+uint32_t NameHash(const char* text, size_t length);
+
+// Adds a copy of text (length bytes, no zero needed) behind the first node,
+// or as the first node of an empty list. No test for duplicates, no change
+// of case. Ends the program when memory runs out.
+void ListAdd(NameList& list, const char* text);
+void ListAdd(NameList& list, const char* text, size_t length);
+
+// 1 when some node's text equals text byte for byte, else 0.
+int ListContains(const NameList& list, const char* text);
+int ListContains(const NameList& list, const char* text, size_t length);
+int ListContains(const NameList& list, const char* text, size_t length, uint32_t hash);
+
+// Unlinks the first node (the next becomes the first) and frees it when the
+// list is releasable.
+void ListReleaseFirst(NameList& list);
+
+// Sets the list empty, as a fresh list. Arena nodes stay allocated.
+void ListReset(NameList& list);
+
+// The lists of the run.
+extern NameList DoneFiles;   // files scanned, tried or excluded: LoadSettings, ProcessSourceFile
+extern NameList SkipNames;   // names never written: LoadSettings
+extern NameList TypeNames;   // type words: LoadSettings, typedef names, macro names

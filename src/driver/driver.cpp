@@ -1,6 +1,73 @@
-// PLACEHOLDER
 #include "driver/driver.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "common/messages.h"
+#include "common/text.h"
+#include "config/load_settings.h"
+#include "driver/errors.h"
+#include "driver/split_path.h"
+#include "output/tag_writer.h"
+#include "platform/platform.h"
+#include "scan/source_file.h"
+#include "targets/command_line.h"
+
 const char* ProgramDir = "";
 const char* CurrentDir = "";
 NameList TargetFiles{nullptr, nullptr, true};
-int ZemrakMain(int, char**) { return 0; }
+
+static const char kProfileName[] = "zemrak.ini";
+
+static void SetProgramDir(const char* programPath) {
+  std::string path = programPath;
+  FoldLower(path);
+  PathParts parts;
+  SplitPath(path.c_str(), parts);
+  std::string dir = parts.drive + parts.directory;
+  if (dir.empty() && PlatformExecutableDirectory(dir)) FoldLower(dir);
+  ProgramDir = DupOrDie(dir.c_str());
+}
+
+static void SetCurrentDir() {
+  std::string dir;
+  // A current directory that cannot be had (removed under the run) leaves
+  // paths relative to wherever the process stands.
+  if (!PlatformCurrentDirectory(dir)) dir = ".";
+  FoldLower(dir);
+  if (dir.empty() || !HostEndsInSeparator(dir.data(), dir.size())) dir += HostSeparator();
+  CurrentDir = DupOrDie(dir.c_str());
+}
+
+int ZemrakMain(int argc, char** argv) {
+  PlatformStart();
+  std::set_new_handler(DieOfMemory);
+
+  if (argc < 2) {
+    ConsoleWriteText(kUsageText, std::strlen(kUsageText));
+    return -1;
+  }
+  SetProgramDir(argv[0]);
+  SetCurrentDir();
+
+  std::string profile = std::string(CurrentDir) + kProfileName;
+  if (!PlatformExists(profile.c_str())) profile = std::string(ProgramDir) + kProfileName;
+  LoadSettings(profile.c_str());
+
+  ParseCommandLine(argc, argv);
+  if (TargetFiles.first == nullptr) {
+    ReportError(kMsgNoFileFound);
+    return -1;
+  }
+
+  ConsoleWriteText(kStartBanner, std::strlen(kStartBanner));
+  ConsoleFlush();
+  while (TargetFiles.first != nullptr) {
+    ProcessSourceFile(TargetFiles.first->name);
+    ListReleaseFirst(TargetFiles);
+  }
+
+  if (TagFileOpened()) CloseTagFile();
+  return TagWriteFailed() ? 1 : 0;
+}

@@ -1,7 +1,74 @@
-// PLACEHOLDER
 #include "scan/source_file.h"
+
+#include <cstring>
+
+#include "common/messages.h"
+#include "config/settings.h"
+#include "driver/errors.h"
+#include "platform/platform.h"
+#include "scan/input.h"
+#include "scan/recognizer.h"
+#include "targets/name_list.h"
+
+// Pushed and popped by ProcessSourceFile; read by the character input.
 SourceFrame* CurrentFrame = nullptr;
-int ProcessSourceFile(const char*) { return 0; }
-int EscapeHeld() { return 0; }
-int PollKey() { return 0; }
-void DrainKeyboard() {}
+
+static const int kKeyEscape = 0x1B;
+static const int kKeyReturn = 0x0D;
+// On POSIX the Return key of a terminal, and the line end of a scripted
+// answer, arrive as a line feed.
+static const int kKeyLineFeed = 0x0A;
+
+// Asks whether to scan the file. True for Return; false for ESC, or when no
+// key can ever come (the end of standard input), which must not wait for ever.
+static bool ConfirmFile(const char* name) {
+  ConsolePrint(kMsgPausePrompt, name);
+  ConsoleFlush();
+  for (;;) {
+    int key = KeyboardReadKey();
+    if (key == kKeyEscape || key < 0) {
+      ConsolePrint(kMsgPauseDeclined);
+      ConsoleFlush();
+      return false;
+    }
+    if (key == kKeyReturn || key == kKeyLineFeed) {
+      ConsolePrint(kMsgPauseAccepted, name);
+      return true;
+    }
+  }
+}
+
+int ProcessSourceFile(const char* name) {
+  size_t length = std::strlen(name);
+  if (ListContains(DoneFiles, name, length)) return 1;
+  // Recorded before the open: a file that cannot be opened is never tried
+  // again under this name.
+  ListAdd(DoneFiles, name, length);
+
+  SourceFrame frame{};
+  if (!InputOpen(frame, name)) return 0;
+  frame.outer = CurrentFrame;
+  frame.name = name;
+  frame.line = 1;
+  CurrentFrame = &frame;
+
+  bool scan = true;
+  if (Settings.PauseEveryFile == 1) {
+    scan = ConfirmFile(name);
+  } else {
+    ConsolePrint(kMsgFileLine, name);
+  }
+  if (scan) {
+    ConsoleFlush();
+    ScanSource();
+  }
+  InputClose(frame);
+  CurrentFrame = frame.outer;
+  return 1;
+}
+
+int EscapeHeld() { return KeyboardEscapeHeld(); }
+
+int PollKey() { return KeyboardPollKey(); }
+
+void DrainKeyboard() { KeyboardDrain(); }

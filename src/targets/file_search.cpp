@@ -1,3 +1,102 @@
-// PLACEHOLDER
 #include "targets/file_search.h"
-void ExpandFileSpec(NameList&, const char*) {}
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "common/wildcard.h"
+#include "config/settings.h"
+#include "driver/driver.h"
+#include "driver/split_path.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Only .c and .h files are sources; the extension is the last dot of the
+// (folded) name and what follows it.
+bool IsSourceName(const std::string& name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  return name.compare(dot, std::string::npos, ".c") == 0 ||
+         name.compare(dot, std::string::npos, ".h") == 0;
+}
+
+// A listed name that holds a backslash cannot stand in a path of ours: the
+// file services read it as a separator, so the path would name another file.
+// The second byte of a Shift-JIS character is no backslash, whatever its code.
+bool UsableInPath(const std::string& name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (IsSjisLead(c) && i + 1 < name.size())
+      ++i;
+    else if (c == '\\')
+      return false;
+  }
+  return true;
+}
+
+// One directory of the search: its subdirectories first, depth first, in
+// listing order, then its own files. The listing is read whole once and
+// serves both steps.
+void SearchDirectory(NameList& list, const std::string& baseDir, const std::string& pattern) {
+  const size_t limit = HostPathLimits().path;
+  if (baseDir.size() + pattern.size() >= limit) return;  // nothing is listed for a cut path
+
+  std::vector<DirEntry> entries;
+  if (!PlatformListDirectory(baseDir.c_str(), entries)) return;
+
+  if (Settings.SearchSubDir == 1) {
+    for (const DirEntry& entry : entries) {
+      if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') continue;
+      if (!UsableInPath(entry.name)) continue;
+      std::string name = entry.name;
+      FoldLower(name);
+      SearchDirectory(list, baseDir + name + HostSeparator(), pattern);
+    }
+  }
+
+  for (const DirEntry& entry : entries) {
+    if (entry.isDirectory) continue;
+    if (!MatchDosPattern(pattern.c_str(), entry.name.c_str())) continue;
+    std::string name = entry.name;
+    FoldLower(name);
+    if (!IsSourceName(name) || !UsableInPath(name)) continue;
+    std::string path = baseDir + name;
+    if (path.size() >= limit) continue;
+    // A path listed already is passed over; the search goes on with the
+    // rest of the directory.
+    if (ListContains(list, path.c_str())) continue;
+    ListAdd(list, path.c_str());
+  }
+}
+
+}  // namespace
+
+void ExpandFileSpec(NameList& list, const char* spec) {
+  size_t specLength = std::strlen(spec) - std::strspn(spec, " \t");
+  if (specLength >= HostPathLimits().path) return;
+  PathParts parts;
+  SplitPath(spec, parts);
+  // SplitPath cuts a part too long for the host; a cut spec could match
+  // other files, so it matches none.
+  if (parts.drive.size() + parts.directory.size() + parts.base.size() + parts.extension.size() !=
+      specLength)
+    return;
+
+  std::string pattern = parts.base + parts.extension;
+  // An empty name matches nothing, in this directory or below it.
+  if (pattern.empty()) return;
+
+  // A rooted directory keeps the spec's own drive (which may be empty);
+  // any other is taken from the current directory, and its drive, if any,
+  // plays no part.
+  std::string baseDir;
+  if (!parts.directory.empty() && IsPathSeparator(parts.directory[0]))
+    baseDir = parts.drive + parts.directory;
+  else
+    baseDir = std::string(CurrentDir) + parts.directory;
+  SearchDirectory(list, baseDir, pattern);
+}

@@ -6,5 +6,7 @@
 // Expands spec (lower case: optional drive and directory, a name that may
 // hold * and ?) and adds every matching .c and .h file to list, unless the
 // list holds that path already. With SearchSubDir, the subdirectories below
-// the spec's directory are searched first, depth first. Reports nothing.
+// the spec's directory are searched first, depth first. A path already in
+// the list is passed over and the search goes on. A spec, or a path made
+// from it, too long for the host matches nothing. Reports nothing.
 void ExpandFileSpec(NameList& list, const char* spec);

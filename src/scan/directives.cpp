@@ -1,4 +1,125 @@
-// PLACEHOLDER
 #include "scan/directives.h"
-int HandleDirective(char*) { return 0; }
-void SkipDirectiveLine() {}
+
+#include <cstring>
+#include <string>
+
+#include "common/text.h"
+#include "config/settings.h"
+#include "driver/split_path.h"
+#include "output/tag_writer.h"
+#include "platform/platform.h"
+#include "scan/input.h"
+#include "scan/source_file.h"
+#include "targets/name_list.h"
+
+static bool IsToken(const char* token, size_t length, const char* word) {
+  size_t n = std::strlen(word);
+  return length == n && std::memcmp(token, word, n) == 0;
+}
+
+// Opens the path when it fits the host's limit; a longer path is not cut,
+// since a cut path could name another file: it counts as not opened.
+static int ProcessIfFits(const std::string& path) {
+  if (path.size() >= HostPathLimits().path) return 0;
+  return ProcessSourceFile(path.c_str());
+}
+
+// Follows an include: a quoted name first in the directory of the including
+// file as it was named, then in IncludeDir; a name in angle brackets only in
+// IncludeDir. The included frame borrows path until ProcessSourceFile
+// returns; the second path is built only after the first call is over.
+static void FollowInclude(const char* name, bool quoted) {
+  std::string path;
+  int found = 0;
+  if (quoted) {
+    PathParts parts;
+    SplitPath(CurrentFrame->name, parts);
+    path = parts.drive;
+    path += parts.directory;
+    path += name;
+    found = ProcessIfFits(path);
+  }
+  if (!quoted || found == 0) {
+    path = Settings.IncludeDir != nullptr ? Settings.IncludeDir : "";
+    path += name;
+    ProcessIfFits(path);
+  }
+}
+
+// "#include" after its name. Returns 1 when the input ended in the operand.
+static int HandleInclude(char* token) {
+  if (Settings.Include != 1) {
+    SkipDirectiveLine();
+    return 0;
+  }
+  size_t length = NextToken(token);
+  if (length == 0) return 1;
+  if (token[0] == '\n') return 0;  // no operand: the directive has ended
+  unsigned char closer;
+  if (token[0] == '"') {
+    closer = '"';
+  } else if (token[0] == '<') {
+    closer = '>';
+  } else {
+    SkipDirectiveLine();
+    return 0;
+  }
+  // The name runs to its closing character, newlines and all. One longer
+  // than a token opens nothing, nor one holding a NUL: a cut name could
+  // name another file.
+  size_t nameLength = 0;
+  bool unusable = false;
+  for (;;) {
+    unsigned char c = ReadChar();
+    if (c == kEndOfInput) return 1;
+    if (c == closer) break;
+    if (c == '\0' || nameLength == kTokenSize - 1) {
+      unusable = true;
+    } else {
+      token[nameLength++] = static_cast<char>(c);
+    }
+  }
+  token[nameLength] = '\0';
+  if (!unusable) FollowInclude(token, closer == '"');
+  SkipDirectiveLine();
+  return 0;
+}
+
+int HandleDirective(char* token) {
+  size_t length = NextToken(token);
+  if (length == 0 || token[0] == '\n') return 0;
+  if (IsToken(token, length, "define")) {
+    length = NextToken(token);
+    if (length == 0 || token[0] == '\n') return 0;
+    ListAdd(TypeNames, token, length);
+    if (Settings.Define == 1) WriteTag(CurrentFrame->name, CurrentFrame->line, token);
+    SkipDirectiveLine();
+    return 0;
+  }
+  if (IsToken(token, length, "include")) return HandleInclude(token);
+  SkipDirectiveLine();
+  return 0;
+}
+
+// The characters of a directive line that do more than end a continuation
+// mark.
+static const StopTable kDirectiveStops("\n\\", 2, true);
+
+void SkipDirectiveLine() {
+  bool continued = false;
+  for (;;) {
+    unsigned char c = ReadChar();
+    if (c == kEndOfInput) return;
+    if (c == '\n') {
+      if (!continued) return;
+      continued = false;
+    } else if (c == '\\') {
+      continued = true;
+    } else {
+      // A double-byte character is one character, never a backslash.
+      if (IsSjisLead(c)) ReadChar();
+      continued = false;
+      SkipPlain(kDirectiveStops);
+    }
+  }
+}

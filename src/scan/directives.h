@@ -4,7 +4,9 @@
 
 // Handles the directive after a "#" at statement start, reading into the
 // scan's current token buffer. Returns 1 when the input ended inside an
-// include name (the scan must end), else 0.
+// include name (the scan must end), else 0. An include name longer than
+// 127 characters or holding a NUL, and a composed path beyond the host's
+// limit, open nothing: a cut name could name another file.
 int HandleDirective(char* token);
 
 // Passes over the rest of a directive line, continuation lines included.

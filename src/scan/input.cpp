@@ -1,10 +1,375 @@
-// PLACEHOLDER
 #include "scan/input.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/text.h"
+#include "config/settings.h"
+#include "driver/errors.h"
+#include "platform/platform.h"
+
+// Emptied by ScanSource at the end of every scan; written by UnreadChar.
 unsigned char PendingChar = 0;
-bool InputOpen(SourceFrame&, const char*) { return false; }
-void InputClose(SourceFrame&) {}
-unsigned char ReadChar() { return kEndOfInput; }
-void UnreadChar(unsigned char c) { PendingChar = c; }
-size_t NextToken(char* token) { token[0] = 0; return 0; }
-void SkipBlockComment(int) {}
-void SkipBalanced(char) {}
+
+// Reading block of a file whose size is unknown or large. Small files get a
+// buffer of their own size, so that a deep include chain of small headers
+// holds little memory.
+static const size_t kBlockSize = 64 * 1024;
+static const size_t kSmallestBuffer = 256;
+
+static const unsigned char kCtrlZ = 0x1A;
+static const unsigned char kCarriageReturn = 0x0D;
+
+// Character classes of NextToken, one entry for every byte value.
+enum : unsigned char { kSingle = 0, kBlank = 1, kWord = 2, kEnd = 3 };
+
+struct CharClassTable {
+  unsigned char of[256];
+  CharClassTable() {
+    for (int c = 0; c < 256; ++c) of[c] = kSingle;
+    of[' '] = of['\t'] = of[0x0B] = of[0x0C] = kBlank;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = kWord;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = kWord;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kWord;
+    of['_'] = kWord;
+    // Also the sentinel after the last byte of a block: no scanning loop
+    // over a class runs past it.
+    of[kEndOfInput] = kEnd;
+  }
+};
+static const CharClassTable kClass;
+
+StopTable::StopTable(const char* bytes, size_t count, bool sjisLeads) {
+  for (int c = 0; c < 256; ++c) at[c] = sjisLeads && IsSjisLead(static_cast<unsigned char>(c));
+  for (size_t i = 0; i < count; ++i) at[static_cast<unsigned char>(bytes[i])] = true;
+  at[kEndOfInput] = true;
+}
+
+// Every byte but a blank.
+struct BlankRunStops : StopTable {
+  BlankRunStops() : StopTable("", 0) {
+    for (int c = 0; c < 256; ++c) at[c] = kClass.of[c] != kBlank;
+  }
+};
+static const BlankRunStops kBlankRunStops;
+static const StopTable kBlockCommentStops("*/\\", 3);
+static const StopTable kLineCommentStops("\n", 1);
+static const StopTable kStringStops("\"\\", 2, true);
+static const StopTable kCharStops("'\\", 2, true);
+static const StopTable kParenStops("/\"'()", 5);
+static const StopTable kBracketStops("/\"'[]", 5);
+static const StopTable kBraceStops("/\"'{}", 5);
+static const StopTable kTerminatorStops("/\"';,\0", 6);
+// Every byte: for the rare modes that have no table of their own.
+struct EveryByteStops : StopTable {
+  EveryByteStops() : StopTable("", 0) {
+    for (bool& stop : at) stop = true;
+  }
+};
+static const EveryByteStops kEveryByteStops;
+
+// Reads the next block of the file and applies the text-mode rules to it:
+// every CR dropped, the first Ctrl-Z ends the file. The block is followed
+// by the sentinel 0xFF. False at the end of the file (or on a read error);
+// from then on next == limit for good.
+static bool Refill(SourceFrame* f) {
+  while (!f->ended) {
+    long n = PlatformRead(f->stream, f->buffer, f->capacity - 1);
+    if (n <= 0) {
+      f->ended = true;
+      f->buffer[0] = kEndOfInput;
+      f->next = f->limit = f->buffer;
+      return false;
+    }
+    unsigned char* end = f->buffer + n;
+    void* ctrlZ = std::memchr(f->buffer, kCtrlZ, static_cast<size_t>(n));
+    if (ctrlZ != nullptr) {
+      end = static_cast<unsigned char*>(ctrlZ);
+      f->ended = true;
+    }
+    void* firstCr = std::memchr(f->buffer, kCarriageReturn, static_cast<size_t>(end - f->buffer));
+    if (firstCr != nullptr) {
+      unsigned char* to = static_cast<unsigned char*>(firstCr);
+      for (const unsigned char* from = to; from < end; ++from) {
+        *to = *from;
+        to += *from != kCarriageReturn;
+      }
+      end = to;
+    }
+    *end = kEndOfInput;
+    f->next = f->buffer;
+    f->limit = end;
+    if (end > f->buffer) return true;
+    // A block of nothing but CRs reads on; one that began with Ctrl-Z ends.
+  }
+  return false;
+}
+
+// The next byte of the frame's text without the pushback slot or the line
+// count. A 0xFF byte of the file is handed out once and reading goes on
+// after it; at the real end every call gives 0xFF again.
+static inline unsigned char TakeByte(SourceFrame* f) {
+  for (;;) {
+    unsigned char c = *f->next;
+    if (c != kEndOfInput || f->next < f->limit) {
+      ++f->next;
+      return c;
+    }
+    if (!Refill(f)) return kEndOfInput;
+  }
+}
+
+// The byte TakeByte would give next, left unread.
+static inline unsigned char PeekByte(SourceFrame* f) {
+  for (;;) {
+    unsigned char c = *f->next;
+    if (c != kEndOfInput || f->next < f->limit) return c;
+    if (!Refill(f)) return kEndOfInput;
+  }
+}
+
+static inline bool HasInput(const SourceFrame* f) {
+  return f != nullptr && f->stream >= 0 && f->buffer != nullptr;
+}
+
+static inline unsigned char GetChar() {
+  SourceFrame* f = CurrentFrame;
+  unsigned char c;
+  if (PendingChar != 0) {
+    c = PendingChar;
+    PendingChar = 0;
+  } else {
+    if (!HasInput(f)) return kEndOfInput;
+    c = TakeByte(f);
+  }
+  if (c == '\n' && f != nullptr) ++f->line;
+  return c;
+}
+
+// The character after a slash, looked at before it is taken. The slot is
+// empty here (the slash was just read), so the character lies in the block.
+static inline unsigned char PeekChar() {
+  if (PendingChar != 0) return PendingChar;
+  SourceFrame* f = CurrentFrame;
+  return HasInput(f) ? PeekByte(f) : kEndOfInput;
+}
+
+// Takes the character PeekChar gave; it is never a newline.
+static inline void TakePeeked() {
+  if (PendingChar != 0) {
+    PendingChar = 0;
+  } else {
+    SourceFrame* f = CurrentFrame;
+    if (HasInput(f)) TakeByte(f);
+  }
+}
+
+void SkipPlain(const StopTable& stops) {
+  SourceFrame* f = CurrentFrame;
+  if (PendingChar != 0 || !HasInput(f)) return;
+  const unsigned char* p = f->next;
+  uint32_t lines = 0;
+  for (;;) {
+    unsigned char b = *p;
+    if (stops.at[b]) break;
+    lines += b == '\n';
+    ++p;
+  }
+  f->next = p;
+  f->line += lines;
+}
+
+bool InputOpen(SourceFrame& frame, const char* path) {
+  int handle = PlatformOpenRead(path);
+  if (handle < 0) return false;
+  long long size = PlatformFileSize(handle);
+  size_t capacity = kBlockSize;
+  if (size >= 0 && static_cast<unsigned long long>(size) < kBlockSize) {
+    capacity = static_cast<size_t>(size) < kSmallestBuffer ? kSmallestBuffer : static_cast<size_t>(size);
+  }
+  frame.stream = handle;
+  frame.capacity = capacity + 1;
+  frame.buffer = static_cast<unsigned char*>(AllocOrDie(frame.capacity));
+  frame.buffer[0] = kEndOfInput;
+  frame.next = frame.limit = frame.buffer;
+  frame.ended = false;
+  frame.line = 1;
+  return true;
+}
+
+void InputClose(SourceFrame& frame) {
+  if (frame.stream >= 0) PlatformClose(frame.stream);
+  std::free(frame.buffer);
+  frame.stream = -1;
+  frame.buffer = nullptr;
+  frame.next = frame.limit = nullptr;
+  frame.capacity = 0;
+  frame.ended = true;
+}
+
+unsigned char ReadChar() { return GetChar(); }
+
+void UnreadChar(unsigned char c) {
+  PendingChar = c;
+  if (c == '\n' && CurrentFrame != nullptr) --CurrentFrame->line;
+}
+
+// Reads up to and including the next newline; returns the newline, or 0xFF
+// when the end of input (or a 0xFF byte) comes first.
+static unsigned char SkipLineComment() {
+  for (;;) {
+    SkipPlain(kLineCommentStops);
+    unsigned char c = GetChar();
+    if (c == '\n' || c == kEndOfInput) return c;
+  }
+}
+
+size_t NextToken(char* token) {
+  SourceFrame* f = CurrentFrame;
+  if (!HasInput(f)) return 0;
+  const bool lineComments = Settings.CommentBCPL == 1;
+  size_t length = 0;
+  bool blankAfterWord = false;
+  unsigned char c = GetChar();
+  while (c != kEndOfInput) {
+    if (c == '/') {
+      unsigned char d = PeekChar();
+      if (d == '*') {
+        TakePeeked();
+        SkipBlockComment(1);
+        c = ' ';
+      } else if (d == '/' && lineComments) {
+        TakePeeked();
+        c = SkipLineComment();
+        if (c == kEndOfInput) break;
+      } else if (d == '\0' && length == 0) {
+        // The slash is returned and the NUL after it given back, which
+        // cannot be done: the NUL is lost. After a word the slash alone is
+        // given back, and the NUL meets the same end when it is read again.
+        TakePeeked();
+      }
+    }
+    unsigned char cls = kClass.of[c];
+    if (cls == kBlank) {
+      if (length != 0) blankAfterWord = true;
+      SkipPlain(kBlankRunStops);
+    } else if (cls == kWord) {
+      if (blankAfterWord) {
+        UnreadChar(c);
+        break;
+      }
+      if (length < kTokenSize - 1) token[length++] = static_cast<char>(c);
+      // The rest of the run straight from the block; the sentinel ends it.
+      // A word longer than a token is cut, the rest of its run dropped.
+      const unsigned char* p = f->next;
+      if (PendingChar == 0) {
+        while (kClass.of[*p] == kWord) {
+          if (length < kTokenSize - 1) token[length++] = static_cast<char>(*p);
+          ++p;
+        }
+        f->next = p;
+      }
+    } else {
+      if (length == 0) {
+        // A NUL taken as the token's one character leaves it empty.
+        if (c != '\0') token[length++] = static_cast<char>(c);
+      } else {
+        UnreadChar(c);
+      }
+      break;
+    }
+    c = GetChar();
+  }
+  token[length] = '\0';
+  return length;
+}
+
+void SkipBlockComment(int depth) {
+  const bool nest = Settings.CommentNest == 1;
+  long long open = depth;
+  unsigned char prev = 0;
+  for (;;) {
+    unsigned char cur = GetChar();
+    if (cur == kEndOfInput) return;
+    if (prev == '*' && cur == '/') {
+      if (--open <= 0) return;
+      cur = ' ';
+    } else if (nest && prev == '/' && cur == '*') {
+      ++open;
+      cur = ' ';
+    } else if (cur == '\\') {
+      GetChar();
+    }
+    prev = cur;
+    const SourceFrame* f = CurrentFrame;
+    if (PendingChar == 0 && HasInput(f) && !kBlockCommentStops.at[*f->next]) {
+      SkipPlain(kBlockCommentStops);
+      prev = ' ';
+    }
+  }
+}
+
+void SkipLiteral(unsigned char quote) {
+  const StopTable& stops = quote == '"' ? kStringStops : quote == '\'' ? kCharStops : kEveryByteStops;
+  for (;;) {
+    SkipPlain(stops);
+    unsigned char c = GetChar();
+    if (c == quote || c == kEndOfInput) return;
+    if (c == '\\' || IsSjisLead(c)) GetChar();
+  }
+}
+
+void SkipBalanced(char close) {
+  unsigned char stop = static_cast<unsigned char>(close);
+  unsigned char open = 0;
+  bool terminator = false;
+  const StopTable* stops = &kEveryByteStops;
+  switch (stop) {
+    case ')': open = '('; stops = &kParenStops; break;
+    case ']': open = '['; stops = &kBracketStops; break;
+    case '}': open = '{'; stops = &kBraceStops; break;
+    case '*':
+      terminator = true;
+      stop = '\0';
+      stops = &kTerminatorStops;
+      break;
+    default: break;
+  }
+  const bool lineComments = Settings.CommentBCPL == 1;
+  long long depth = 0;
+  unsigned char c = GetChar();
+  while (c != kEndOfInput) {
+    if (c == '/') {
+      unsigned char d = PeekChar();
+      if (d == '*') {
+        TakePeeked();
+        SkipBlockComment(1);
+        c = ' ';
+      } else if (d == '/' && lineComments) {
+        TakePeeked();
+        SkipLineComment();
+        // The character after the comment's newline is not itself tested
+        // for the start of another comment.
+        c = GetChar();
+      } else if (d == '\0') {
+        TakePeeked();  // a NUL given back is lost
+      }
+    }
+    if (c == '"' || c == '\'') {
+      SkipLiteral(c);
+    } else {
+      if (c == stop && depth == 0) break;
+      if (terminator && (c == ';' || c == ',')) break;
+      if (open != 0) {
+        if (c == open) {
+          ++depth;
+        } else if (c == stop) {
+          --depth;
+        }
+      }
+    }
+    SkipPlain(*stops);
+    c = GetChar();
+  }
+  UnreadChar(c);
+}

@@ -16,26 +16,52 @@ constexpr size_t kTokenSize = 128;
 // The program's one pushed-back character; 0 means empty.
 extern unsigned char PendingChar;
 
-// Opens path as the input of frame (a regular file only) and gives it its
-// reading buffer. False when the file cannot be opened.
+// Opens path as the input of frame (a regular file only), gives it its
+// reading buffer on the heap (a small file's own size, else one block) and
+// sets its line to 1. False when the file cannot be opened. The file is read
+// as text: every CR is dropped and the first Ctrl-Z ends it.
 bool InputOpen(SourceFrame& frame, const char* path);
 
 // Closes the file of frame and releases its buffer.
 void InputClose(SourceFrame& frame);
 
-// The next character of CurrentFrame; kEndOfInput at its end.
+// The next character of CurrentFrame (the pushed-back one first); a newline
+// adds 1 to the line. kEndOfInput at its end, for ever; a 0xFF byte of the
+// file also reads as kEndOfInput, once, and reading goes on after it.
 unsigned char ReadChar();
 
-// Gives c back: the next ReadChar returns it. A NUL cannot be given back.
+// Gives c back, replacing any character pushed back before: the next
+// ReadChar returns it. A newline takes 1 from the line. A NUL cannot be
+// given back: the slot is left empty.
 void UnreadChar(unsigned char c);
 
 // Reads the next token into token (kTokenSize bytes) and returns its length;
 // the empty token (length 0) is the end of input. Returns 0 and leaves the
-// buffer as it was when CurrentFrame has no open stream.
+// buffer as it was when CurrentFrame has no open stream. Blanks and
+// comments before a token, and after a word, are passed over. A word longer
+// than 127 characters is cut, the rest of its run dropped.
 size_t NextToken(char* token);
 
 // Passes over the rest of a block comment; called after "/*" with depth 1.
 void SkipBlockComment(int depth);
+
+// A set of bytes at which a loop passing over text must stop and look; the
+// end-of-input byte 0xFF is always in it.
+struct StopTable {
+  bool at[256];
+  StopTable(const char* bytes, size_t count, bool sjisLeads = false);
+};
+
+// Passes over the characters of CurrentFrame up to the next one in stops,
+// which is left unread, counting newlines as ReadChar does. Does nothing
+// while a character is pushed back. For the hot loops: each byte passed
+// over is one the caller would only have read and dropped.
+void SkipPlain(const StopTable& stops);
+
+// Passes over the rest of a character or string literal whose opening
+// quote was just read, up to and including the closing quote or to the end
+// of input. A backslash, or a Shift-JIS lead byte, hides the byte after it.
+void SkipLiteral(unsigned char quote);
 
 // Passes over a bracketed stretch (close ')', ']' or '}'), or an initializer
 // (close '*': up to a ',' or ';'), leaving the stopping character pushed back.

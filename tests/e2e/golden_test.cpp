@@ -1,0 +1,448 @@
+// Golden end-to-end cases: every folder of tests/golden is one whole run of
+// the built program, compared byte for byte with what the run must print and
+// write.
+//
+// A case folder holds:
+//   args       one argument per line (empty: no arguments)
+//   tree/      copied into a fresh directory, where the program runs
+//   stdin      optional: the bytes on standard input (else /dev/null)
+//   stdout     the console bytes expected
+//   tags       the tags file expected; absent: no file "tags" may exist
+//   status     the exit status expected
+//   files      optional: "<path> expected/<file>" or "<path> -" (must not
+//              exist) per line, for other files the run writes or keeps
+//   expected/  the expected files that "files" names
+//   tree_from  optional: a folder of the source tree copied in before tree/
+//   needs      optional: host paths the case needs (it is skipped without)
+//   README.txt optional: what the case is about
+//
+// "@CWD@" in args, stdin, the tree's files and the expected files stands for
+// the run directory, lower case, with its closing '/': the program prints
+// paths that begin with CurrentDir, which it folds to lower case.
+//
+// Besides the files named, the run must leave every other file of the tree
+// as it was, add no file, and write nothing to standard error.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kPlaceholder[] = "@CWD@";
+
+// A run that takes longer than this is taken to hang (a prompt waiting for
+// ever, a loop); it is killed and the case fails.
+constexpr int kHangSeconds = 60;
+
+std::string GoldenDir() { return std::string(ZEMRAK_SOURCE_DIR) + "/tests/golden"; }
+
+bool ReadFile(const fs::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+std::string Substitute(std::string text, const std::string& cwd) {
+  size_t at = 0;
+  while ((at = text.find(kPlaceholder, at)) != std::string::npos) {
+    text.replace(at, sizeof kPlaceholder - 1, cwd);
+    at += cwd.size();
+  }
+  return text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string Trim(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+// One line made readable: printable ASCII as it is, everything else escaped,
+// so that CR, ESC and Shift-JIS bytes can be told apart in a diff.
+std::string Escape(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Lines cut after each line feed; the last one may lack it.
+std::vector<std::string> CutLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size() - 1;
+    lines.push_back(bytes.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string ShowLine(const std::string& line) {
+  if (!line.empty() && line.back() == '\n') return Escape(line.substr(0, line.size() - 1));
+  return Escape(line) + "   <no line feed>";
+}
+
+// A line diff of expected against actual: "-" for a line only expected,
+// "+" for a line only written, " " for a line both hold.
+std::string Diff(const std::string& expected, const std::string& actual) {
+  std::vector<std::string> a = CutLines(expected), b = CutLines(actual);
+  std::ostringstream out;
+  const size_t n = a.size(), m = b.size();
+  if (n * m > 4000000) {
+    size_t i = 0;
+    while (i < n && i < m && a[i] == b[i]) ++i;
+    out << "  first difference at line " << i + 1 << "\n";
+    if (i < n) out << "- " << ShowLine(a[i]) << "\n";
+    if (i < m) out << "+ " << ShowLine(b[i]) << "\n";
+    return out.str();
+  }
+  std::vector<std::vector<unsigned>> common(n + 1, std::vector<unsigned>(m + 1, 0));
+  for (size_t i = n; i-- > 0;)
+    for (size_t j = m; j-- > 0;)
+      common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1
+                                  : std::max(common[i + 1][j], common[i][j + 1]);
+  size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && a[i] == b[j]) {
+      out << "  " << ShowLine(a[i]) << "\n";
+      ++i, ++j;
+    } else if (j < m && (i == n || common[i][j + 1] >= common[i + 1][j])) {
+      out << "+ " << ShowLine(b[j]) << "\n";
+      ++j;
+    } else {
+      out << "- " << ShowLine(a[i]) << "\n";
+      ++i;
+    }
+  }
+  return out.str();
+}
+
+// Copies a folder into another, files byte for byte with the placeholder
+// replaced. Only regular files and folders belong in a case tree.
+void CopyTree(const fs::path& from, const fs::path& to, const std::string& cwd) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
+    fs::path target = to / fs::relative(entry.path(), from);
+    if (entry.is_symlink()) {
+      ADD_FAILURE() << "a case tree holds only files and folders: " << entry.path();
+    } else if (entry.is_directory()) {
+      fs::create_directories(target);
+    } else {
+      std::string bytes;
+      ASSERT_TRUE(ReadFile(entry.path(), bytes)) << entry.path();
+      fs::create_directories(target.parent_path());
+      ASSERT_TRUE(WriteFile(target, Substitute(bytes, cwd))) << target;
+    }
+  }
+}
+
+// Every regular file below root, by its path relative to root.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_directory()) continue;
+    std::string bytes;
+    ReadFile(entry.path(), bytes);
+    files[fs::relative(entry.path(), root).generic_string()] = bytes;
+  }
+  return files;
+}
+
+// A fresh folder with an all-lower-case name under the temporary folder, so
+// that the folded CurrentDir the program prints is the path itself.
+fs::path MakeScratchDir() {
+  const char* base = std::getenv("TMPDIR");
+  fs::path root = fs::canonical(base && *base ? base : "/tmp");
+  std::random_device seed;
+  std::mt19937 random(seed());
+  const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "zemrak-e2e-";
+    for (int k = 0; k < 10; ++k) name += letters[random() % (sizeof letters - 1)];
+    fs::path dir = root / name;
+    if (mkdir(dir.c_str(), 0700) == 0) return dir;
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+struct RunResult {
+  bool started = false;
+  bool hung = false;
+  int status = -1;  // exit status, or -1 when ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program as a user would: argv[0] its absolute path, the run
+// directory as the current directory, LC_ALL=C so the console gets the
+// Shift-JIS bytes, standard input from a file or /dev/null.
+RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
+                     const std::vector<std::string>& args, const std::string* stdinBytes) {
+  RunResult result;
+  const std::string program = fs::canonical(ZEMRAK_PROGRAM).string();
+  const fs::path inPath = stdinBytes ? scratch / "stdin" : fs::path("/dev/null");
+  const fs::path outPath = scratch / "stdout", errPath = scratch / "stderr";
+  if (stdinBytes && !WriteFile(inPath, *stdinBytes)) return result;
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
+        entry.rfind("LANGUAGE=", 0) == 0)
+      continue;
+    env.push_back(entry);
+  }
+  env.push_back("LC_ALL=C");
+  std::vector<char*> envp, argv;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStore{program};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    int in = open(inPath.c_str(), O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0 || chdir(runDir.c_str()) != 0)
+      _exit(127);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  result.started = true;
+  int wstatus = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+  for (;;) {
+    pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return result;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      result.hung = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  ReadFile(outPath, result.out);
+  ReadFile(errPath, result.err);
+  return result;
+}
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(GoldenDir(), error))
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) c = '_';
+  return name;
+}
+
+const std::set<std::string> kCaseFiles = {
+    "args", "tree", "stdin", "stdout", "tags", "status",
+    "files", "expected", "tree_from", "needs", "README.txt"};
+
+// The checks of one file after the run: its expected bytes, or that it
+// must not exist.
+struct FileCheck {
+  std::string path;  // relative to the run directory
+  bool mustExist;
+  std::string expected;
+};
+
+class GoldenCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenCase, Run) {
+  const fs::path caseDir = fs::path(GoldenDir()) / GetParam();
+
+  for (const fs::directory_entry& entry : fs::directory_iterator(caseDir))
+    EXPECT_TRUE(kCaseFiles.count(entry.path().filename().string()))
+        << "unknown file in the case folder: " << entry.path().filename();
+
+  std::string needs;
+  if (ReadFile(caseDir / "needs", needs))
+    for (const std::string& line : SplitLines(needs))
+      if (!Trim(line).empty() && !fs::exists(Trim(line)))
+        GTEST_SKIP() << "this host has no " << Trim(line);
+
+  std::string argsText, expectedOut, statusText;
+  ASSERT_TRUE(ReadFile(caseDir / "args", argsText)) << "no args file";
+  ASSERT_TRUE(ReadFile(caseDir / "stdout", expectedOut)) << "no stdout file";
+  ASSERT_TRUE(ReadFile(caseDir / "status", statusText)) << "no status file";
+  const int expectedStatus = std::atoi(Trim(statusText).c_str());
+
+  const fs::path scratch = MakeScratchDir();
+  ASSERT_FALSE(scratch.empty()) << "no scratch directory";
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } cleanup{scratch};
+  const fs::path runDir = scratch / "run";
+  fs::create_directory(runDir);
+  std::string cwd = runDir.string() + "/";
+  std::transform(cwd.begin(), cwd.end(), cwd.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 0x20) : c; });
+
+  std::string treeFrom;
+  if (ReadFile(caseDir / "tree_from", treeFrom))
+    CopyTree(fs::path(ZEMRAK_SOURCE_DIR) / Trim(treeFrom), runDir, cwd);
+  if (fs::is_directory(caseDir / "tree")) CopyTree(caseDir / "tree", runDir, cwd);
+  if (HasFatalFailure()) return;
+  const std::map<std::string, std::string> before = Snapshot(runDir);
+
+  std::vector<std::string> args;
+  for (const std::string& line : SplitLines(argsText)) args.push_back(Substitute(line, cwd));
+  std::string stdinBytes;
+  const bool hasStdin = ReadFile(caseDir / "stdin", stdinBytes);
+  stdinBytes = Substitute(stdinBytes, cwd);
+
+  std::vector<FileCheck> checks;
+  std::string tagsExpected;
+  if (ReadFile(caseDir / "tags", tagsExpected))
+    checks.push_back({"tags", true, Substitute(tagsExpected, cwd)});
+  else
+    checks.push_back({"tags", false, ""});
+  std::string filesText;
+  if (ReadFile(caseDir / "files", filesText)) {
+    for (const std::string& line : SplitLines(filesText)) {
+      std::istringstream words(line);
+      std::string path, expectedName;
+      if (!(words >> path)) continue;
+      ASSERT_TRUE(words >> expectedName) << "files: no expected file for " << path;
+      if (expectedName == "-") {
+        checks.push_back({path, false, ""});
+      } else {
+        std::string bytes;
+        ASSERT_TRUE(ReadFile(caseDir / expectedName, bytes)) << "files: no " << expectedName;
+        checks.push_back({path, true, Substitute(bytes, cwd)});
+      }
+    }
+  }
+
+  RunResult run = RunProgram(scratch, runDir, args, hasStdin ? &stdinBytes : nullptr);
+  ASSERT_TRUE(run.started) << "the program could not be started";
+  ASSERT_FALSE(run.hung) << "the run did not end within " << kHangSeconds << " s";
+  ASSERT_EQ(run.signal, 0) << "the program died of signal " << run.signal << "\n" << run.err;
+
+  EXPECT_TRUE(run.out == Substitute(expectedOut, cwd))
+      << "standard output differs (- expected, + written):\n"
+      << Diff(Substitute(expectedOut, cwd), run.out);
+  EXPECT_EQ(run.status, expectedStatus) << "exit status";
+  EXPECT_EQ(run.err, "") << "standard error:\n" << run.err;
+
+  std::set<std::string> checked;
+  for (const FileCheck& check : checks) {
+    checked.insert(check.path);
+    std::string actual;
+    const bool exists = ReadFile(runDir / check.path, actual);
+    if (!check.mustExist) {
+      EXPECT_FALSE(exists) << check.path << " must not exist after the run";
+      continue;
+    }
+    if (!exists) {
+      ADD_FAILURE() << check.path << " was not written";
+      continue;
+    }
+    EXPECT_TRUE(actual == check.expected) << check.path << " differs (- expected, + written):\n"
+                                      << Diff(check.expected, actual);
+  }
+
+  const std::map<std::string, std::string> after = Snapshot(runDir);
+  for (const auto& [path, bytes] : after) {
+    if (checked.count(path)) continue;
+    auto old = before.find(path);
+    if (old == before.end())
+      ADD_FAILURE() << "the run made a file no check names: " << path;
+    else
+      EXPECT_TRUE(old->second == bytes) << "the run changed " << path;
+  }
+  for (const auto& [path, bytes] : before) {
+    if (!checked.count(path)) {
+      EXPECT_TRUE(after.count(path)) << "the run removed " << path;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenCase, testing::ValuesIn(CaseNames()), TestName);
+
+// Guards the runner itself: a wrong folder would otherwise run no case at all.
+TEST(GoldenCases, FolderHoldsCases) {
+  EXPECT_TRUE(fs::is_directory(GoldenDir())) << GoldenDir();
+  EXPECT_FALSE(CaseNames().empty()) << "no case folders in " << GoldenDir();
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+int port;
+void out(void)
+{
+    asm
+    mov ax, 1
+}
+int never;

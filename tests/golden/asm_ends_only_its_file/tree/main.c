@@ -1,0 +1,3 @@
+int before;
+#include "low.h"
+int after;

@@ -1,0 +1,3 @@
+/* outer /* inner */ int still_comment; */
+int a; // int b;
+int c;

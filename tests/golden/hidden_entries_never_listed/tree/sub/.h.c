@@ -1,0 +1,1 @@
+int hidden_in_sub;

@@ -1,0 +1,3 @@
+#include "a.h"
+#include "main.c"
+int b;

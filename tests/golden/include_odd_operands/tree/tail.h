@@ -1,0 +1,3 @@
+int t;
+#include "never closed
+int lost;

@@ -1,0 +1,4 @@
+#include <dev/zero>
+#include "/dev/zero"
+#include <dev/tty>
+int after;

@@ -1,0 +1,3 @@
+#define NOTHROW
+typedef int CALLBACK;
+int inheader;

@@ -1,0 +1,3 @@
+int before;
+#include "a.h"
+int after;

@@ -1,0 +1,3 @@
+#include "lib.h"
+#include <lib.h>
+int m;

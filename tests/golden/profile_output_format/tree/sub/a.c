@@ -1,0 +1,2 @@
+int v;
+int w;

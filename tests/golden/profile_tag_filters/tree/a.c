@@ -1,0 +1,2 @@
+int i, abc, abcd;
+int debug, Debug, trace, Trace;

@@ -16,7 +16,8 @@ void FakeConsoleReset();
 void FakeKeyboardSetEscapeAnswers(const std::vector<int>& answers);
 
 // Keys waiting in the buffer, read by KeyboardPollKey and KeyboardReadKey
-// in order; KeyboardReadKey gives -1 once they are used up.
+// in order; KeyboardReadKey gives -1 once they are used up. KeyboardDrain
+// drops every key still waiting.
 void FakeKeyboardSetKeys(const std::vector<int>& keys);
 
 // Number of KeyboardDrain calls since the last reset.

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+// Runs each test inside a fresh temporary directory, so relative paths (and
+// a file whose name looks like a drive) can be used as the system uses them.
+class FilesPosix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    saved_ = here;
+    ASSERT_EQ(chdir(dir_.path.c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(saved_.c_str()), 0); }
+
+  // The whole content of a file opened through the platform; "<none>" when
+  // it cannot be opened.
+  static std::string ReadThrough(const std::string& path) {
+    int handle = PlatformOpenRead(path.c_str());
+    if (handle < 0) return "<none>";
+    std::string content;
+    char buffer[7];  // small, so the loop over several reads is exercised
+    long got;
+    while ((got = PlatformRead(handle, buffer, sizeof buffer)) > 0) content.append(buffer, got);
+    EXPECT_EQ(got, 0);
+    EXPECT_TRUE(PlatformClose(handle));
+    return content;
+  }
+
+  static std::string Listing(const std::string& directory) {
+    std::vector<DirEntry> entries;
+    if (!PlatformListDirectory(directory.c_str(), entries)) return "<unreadable>";
+    std::string text;
+    for (const DirEntry& e : entries) text += e.name + (e.isDirectory ? "/ " : " ");
+    return text;
+  }
+
+  TempDir dir_;
+  std::string saved_;
+};
+
+TEST_F(FilesPosix, FoldedPathsReachAMixedCaseTree) {
+  dir_.Write("Src/Include/Stdio.H", "stdio");
+  dir_.Write("Src/Main.C", "main");
+  struct Case {
+    std::string path;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"src/include/stdio.h", "stdio"},
+      {dir_.path + "src/include/stdio.h", "stdio"},
+      {"SRC/INCLUDE/STDIO.H", "stdio"},
+      {"src\\include\\stdio.h", "stdio"},    // a DOS include name
+      {"src/include\\stdio.h", "stdio"},
+      {"src/./include/../main.c", "main"},   // kept as written, resolved on the way
+      {"src/include/stdio.h/", "<none>"},
+      {"src/include/stdio.hh", "<none>"},
+      {"src/missing/stdio.h", "<none>"},
+      {"c:src/main.c", "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ReadThrough(c.path), c.content);
+    EXPECT_EQ(PlatformExists(c.path.c_str()), c.content != "<none>");
+  }
+  EXPECT_TRUE(PlatformExists("src/include"));
+  EXPECT_TRUE(PlatformExists("src\\include\\"));
+  EXPECT_EQ(Listing("src/include/"), "Stdio.H ");
+  EXPECT_EQ(Listing("SRC\\"), "Include/ Main.C ");
+  EXPECT_EQ(Listing(dir_.path + "src/"), "Include/ Main.C ");
+}
+
+TEST_F(FilesPosix, ExactSpellingWinsElseFirstInByteOrder) {
+  dir_.Write("inc/ABC.h", "ABC");
+  dir_.Write("inc/Abc.h", "Abc");
+  dir_.Write("inc/abc.h", "abc");
+  dir_.Write("Lib/x.h", "Lib");
+  dir_.Write("lib/x.h", "lib");
+  dir_.Write("lib/y.h", "lib only");
+  struct Case {
+    const char* path;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"inc/abc.h", "abc"},
+      {"inc/Abc.h", "Abc"},
+      {"INC/abc.h", "abc"},  // the directory resolved, then the exact name in it
+      {"INC/Abc.h", "Abc"},
+      {"INC/aBC.h", "ABC"},  // no exact spelling: 'A' 'B' comes first
+      {"inc/aBc.H", "ABC"},
+      {"lib/x.h", "lib"},
+      {"LIB/x.h", "Lib"},    // "Lib" before "lib" in byte order
+      {"LIB/y.h", "<none>"}, // the directory chosen is "Lib", which has no y.h
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ReadThrough(c.path), c.content);
+  }
+}
+
+TEST_F(FilesPosix, ShiftJisSecondByteBackslashIsANameByte) {
+  // 0x95 0x5C is a kanji whose second byte is the code of a backslash.
+  const std::string kanji = "\x95\x5C";
+  dir_.Write(kanji + "/a.h", "in kanji dir");
+  dir_.Write(kanji + ".h", "kanji file");
+  EXPECT_EQ(ReadThrough(kanji + ".h"), "kanji file");
+  EXPECT_EQ(ReadThrough(kanji + "\\a.h"), "in kanji dir");
+  EXPECT_EQ(ReadThrough(kanji + "\\A.H"), "in kanji dir");
+  EXPECT_EQ(Listing(kanji + "\\"), "a.h ");
+}
+
+TEST_F(FilesPosix, DriveNamesNoFile) {
+  dir_.Write("c:a.h", "looks like a drive");
+  dir_.MakeDir("c:");
+  dir_.Write("c:/b.h", "under c:");
+  EXPECT_EQ(ReadThrough("c:a.h"), "<none>");
+  EXPECT_EQ(ReadThrough("c:/b.h"), "<none>");
+  EXPECT_EQ(ReadThrough("C:\\b.h"), "<none>");
+  EXPECT_FALSE(PlatformExists("c:a.h"));
+  EXPECT_EQ(Listing("c:/"), "<unreadable>");
+  EXPECT_EQ(PlatformOpenWrite("c:new.h"), -1);
+  EXPECT_FALSE(PlatformExists("./c:new.h"));
+  EXPECT_EQ(ReadThrough("./c:a.h"), "looks like a drive");
+}
+
+TEST_F(FilesPosix, OnlyRegularFilesAreOpenedForReading) {
+  dir_.Write("real.c", "real");
+  dir_.MakeDir("adir.h");
+  ASSERT_EQ(mkfifo((dir_.path + "fifo.h").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("real.c", (dir_.path + "link.c").c_str()), 0);
+  ASSERT_EQ(symlink("fifo.h", (dir_.path + "linkfifo.h").c_str()), 0);
+  struct Case {
+    const char* path;
+    const char* content;
+  };
+  // Were the FIFO opened blocking, the test would hang here: no writer ever
+  // comes.
+  const Case cases[] = {
+      {"real.c", "real"},     {"link.c", "real"},     {"adir.h", "<none>"},
+      {"fifo.h", "<none>"},   {"FIFO.H", "<none>"},   {"linkfifo.h", "<none>"},
+      {"/dev/null", "<none>"}, {"/dev/zero", "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ReadThrough(c.path), c.content);
+  }
+  // Existence is not openness: directories and FIFOs exist.
+  EXPECT_TRUE(PlatformExists("adir.h"));
+  EXPECT_TRUE(PlatformExists("FIFO.h"));
+}
+
+TEST_F(FilesPosix, WriteEmptiesCreatesAndReadsBack) {
+  dir_.Write("tags", std::string(400000, 'x'));  // longer than what replaces it
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content += "line" + std::to_string(i) + "\r\n";
+
+  int handle = PlatformOpenWrite("tags");
+  ASSERT_GE(handle, 0);
+  ASSERT_TRUE(PlatformWrite(handle, content.data(), content.size()));
+  ASSERT_TRUE(PlatformClose(handle));
+  EXPECT_EQ(ReadWholeFile(dir_.path + "tags"), content);
+
+  handle = PlatformOpenRead("tags");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(PlatformFileSize(handle), static_cast<long long>(content.size()));
+  EXPECT_TRUE(PlatformClose(handle));
+
+  mode_t mask = umask(0);
+  umask(mask);
+  handle = PlatformOpenWrite("fresh");
+  ASSERT_GE(handle, 0);
+  EXPECT_TRUE(PlatformClose(handle));
+  struct stat st;
+  ASSERT_EQ(stat((dir_.path + "fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+  EXPECT_EQ(st.st_size, 0);
+
+  EXPECT_EQ(PlatformOpenWrite("nodir/tags"), -1);
+  dir_.MakeDir("adir");
+  EXPECT_EQ(PlatformOpenWrite("adir"), -1);
+}
+
+TEST_F(FilesPosix, WriteFindsTheDirectoryButNeverEmptiesACaseVariant) {
+  dir_.Write("Out/TAGS", "emacs tags");
+  // Looking first makes the directory's contents known before the file is
+  // made: a stale view of them would then miss it. Read through the view,
+  // out/tags is the TAGS file.
+  EXPECT_EQ(ReadThrough("out/tags"), "emacs tags");
+  int handle = PlatformOpenWrite("out/tags");
+  ASSERT_GE(handle, 0);
+  ASSERT_TRUE(PlatformWrite(handle, "vi tags", 7));
+  ASSERT_TRUE(PlatformClose(handle));
+  EXPECT_EQ(ReadWholeFile(dir_.path + "Out/TAGS"), "emacs tags");
+  EXPECT_EQ(ReadWholeFile(dir_.path + "Out/tags"), "vi tags");
+  EXPECT_EQ(ReadThrough("OUT/tags"), "vi tags");
+  EXPECT_EQ(ReadThrough("out/TAGS"), "emacs tags");
+}
+
+TEST_F(FilesPosix, FifoOutputWithoutReaderFailsAtOnce) {
+  ASSERT_EQ(mkfifo((dir_.path + "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(PlatformOpenWrite("fifo"), -1);
+}
+
+TEST_F(FilesPosix, ListingTakesFilesAndRealDirectoriesInByteOrder) {
+  dir_.Write("b.c", "");
+  dir_.Write("B.h", "");
+  dir_.Write("a.c", "");
+  dir_.Write("\x95\x5C.c", "");  // a high byte sorts after every ASCII name
+  dir_.Write(".hidden.c", "");
+  dir_.Write(".git/config", "");
+  dir_.Write("sub/x.c", "");
+  dir_.MakeDir("Zed");
+  ASSERT_EQ(symlink("a.c", (dir_.path + "lnk.c").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (dir_.path + "lnkdir").c_str()), 0);
+  ASSERT_EQ(symlink(".", (dir_.path + "loop").c_str()), 0);
+  ASSERT_EQ(symlink("missing.c", (dir_.path + "dead.c").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir_.path + "pipe.c").c_str(), 0600), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "sock.c");  // relative: the path may be long
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(sock);
+
+  const std::string expected = "B.h Zed/ a.c b.c lnk.c sub/ \x95\x5C.c ";
+  EXPECT_EQ(Listing(dir_.path), expected);
+  EXPECT_EQ(Listing("."), expected);
+  EXPECT_EQ(Listing(""), expected);
+}
+
+TEST_F(FilesPosix, ListingOfWhatIsNoDirectoryFailsEmpty) {
+  dir_.Write("file.c", "");
+  const char* paths[] = {"missing/", "file.c", "file.c/", "c:/"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    std::vector<DirEntry> entries = {{"stale", false}};
+    EXPECT_FALSE(PlatformListDirectory(path, entries));
+    EXPECT_TRUE(entries.empty());
+  }
+}
+
+TEST_F(FilesPosix, ProcessDirectories) {
+  std::string current;
+  ASSERT_TRUE(PlatformCurrentDirectory(current));
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir_.path.c_str(), real), nullptr);
+  EXPECT_EQ(current, real);
+
+  std::string program;
+  ASSERT_TRUE(PlatformExecutableDirectory(program));
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.back(), '/');
+  EXPECT_EQ(program.front(), '/');
+  EXPECT_TRUE(PlatformExists((program + "zemrak_tests").c_str()));
+}
+
+TEST(HostTraits, WhatIsASwitch) {
+  struct Case {
+    const char* argument;
+    bool isSwitch;
+  };
+  const Case cases[] = {
+      {"/s", true},          {"/P", true},          {"/sub", true},
+      {"/flist.rsp", true},  {"/", true},           {"-s", true},
+      {"-f/abs/list", true}, {"-", true},           {"/home/me/src/*.c", false},
+      {"/s/", false},        {"//", false},         {"main.c", false},
+      {"src/*.c", false},    {"", false},           {"\\s", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(HostIsSwitch(c.argument), c.isSwitch);
+  }
+}
+
+TEST(HostTraits, WhatEndsInASeparator) {
+  struct Case {
+    std::string text;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"/", true},
+      {"/home/me/", true},
+      {"c:\\work\\", true},
+      {"/home/me", false},
+      {"", false},
+      {"\\", true},
+      {"/dir/\x95\x5C", false},         // a kanji ending in 0x5C
+      {"/dir/\x95\x5C\\", true},
+      {"/dir/\x95\x95\x5C", true},      // 0x95 0x95 is the kanji; the 0x5C stands alone
+      {"/dir/\xB1\\", true},            // a half-width kana is one byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(HostEndsInSeparator(c.text.data(), c.text.size()), c.ends);
+  }
+}
+
+}  // namespace

@@ -10,11 +10,19 @@ NameList SkipNames;
 NameList TypeNames;
 
 // The index: an open-addressing table of the node that first received each
-// distinct text. A slot holds a node, nothing, or the mark of a node that
-// was released (so that probe chains stay intact).
+// distinct text. Each slot keeps the text's hash beside the node, so that a
+// probe that meets another text costs no visit to that text's node: on a
+// list of millions of macro names, those visits are cache misses. A slot
+// holds a node, nothing, or the mark of a node that was released (so that
+// probe chains stay intact).
+struct IndexSlot {
+  uint32_t hash;
+  NameNode* node;
+};
+
 struct NameIndex {
-  NameNode** slots;
-  size_t mask;      // slot count - 1, a power of two minus one
+  IndexSlot* slots;
+  size_t mask;      // slot count - 1, the count a power of two
   size_t occupied;  // nodes and released marks
 };
 
@@ -56,36 +64,36 @@ static bool SameText(const NameNode* node, const char* text, size_t length, uint
 }
 
 static void IndexInit(NameIndex* index, size_t slotCount) {
-  index->slots = static_cast<NameNode**>(AllocOrDie(slotCount * sizeof(NameNode*)));
-  std::memset(index->slots, 0, slotCount * sizeof(NameNode*));
+  index->slots = static_cast<IndexSlot*>(AllocOrDie(slotCount * sizeof(IndexSlot)));
+  std::memset(index->slots, 0, slotCount * sizeof(IndexSlot));
   index->mask = slotCount - 1;
   index->occupied = 0;
 }
 
-static void IndexPlace(NameIndex* index, NameNode* node) {
-  size_t i = node->hash & index->mask;
-  while (index->slots[i] != nullptr) i = (i + 1) & index->mask;
-  index->slots[i] = node;
-  ++index->occupied;
-}
-
 static void IndexGrow(NameIndex* index) {
-  NameNode** old = index->slots;
+  IndexSlot* old = index->slots;
   size_t oldCount = index->mask + 1;
   IndexInit(index, oldCount * 2);
   for (size_t i = 0; i < oldCount; ++i) {
-    if (old[i] != nullptr && old[i] != kReleasedSlot) IndexPlace(index, old[i]);
+    NameNode* node = old[i].node;
+    if (node == nullptr || node == kReleasedSlot) continue;
+    size_t j = old[i].hash & index->mask;
+    while (index->slots[j].node != nullptr) j = (j + 1) & index->mask;
+    index->slots[j] = old[i];
+    ++index->occupied;
   }
   std::free(old);
 }
 
-// The slot holding the node for text, or nullptr.
-static NameNode** IndexFind(const NameIndex* index, const char* text, size_t length, uint32_t hash) {
+// The slot holding the node for text, or else the empty slot that ends its
+// probe chain (node == nullptr there).
+static IndexSlot* IndexProbe(const NameIndex* index, const char* text, size_t length, uint32_t hash) {
   size_t i = hash & index->mask;
   for (;;) {
-    NameNode* node = index->slots[i];
-    if (node == nullptr) return nullptr;
-    if (node != kReleasedSlot && SameText(node, text, length, hash)) return &index->slots[i];
+    IndexSlot* slot = &index->slots[i];
+    if (slot->node == nullptr) return slot;
+    if (slot->hash == hash && slot->node != kReleasedSlot && SameText(slot->node, text, length, hash))
+      return slot;
     i = (i + 1) & index->mask;
   }
 }
@@ -113,13 +121,18 @@ void ListAdd(NameList& list, const char* text, size_t length) {
     list.index = static_cast<NameIndex*>(AllocOrDie(sizeof(NameIndex)));
     IndexInit(list.index, 64);
   }
-  NameNode** slot = IndexFind(list.index, node->name, length, node->hash);
-  if (slot != nullptr) {
-    ++(*slot)->copies;
+  IndexSlot* slot = IndexProbe(list.index, node->name, length, node->hash);
+  if (slot->node != nullptr) {
+    ++slot->node->copies;
     return;
   }
-  if ((list.index->occupied + 1) * 2 > list.index->mask + 1) IndexGrow(list.index);
-  IndexPlace(list.index, node);
+  if ((list.index->occupied + 1) * 4 > (list.index->mask + 1) * 3) {
+    IndexGrow(list.index);
+    slot = IndexProbe(list.index, node->name, length, node->hash);
+  }
+  slot->hash = node->hash;
+  slot->node = node;
+  ++list.index->occupied;
 }
 
 int ListContains(const NameList& list, const char* text) {
@@ -132,7 +145,7 @@ int ListContains(const NameList& list, const char* text, size_t length) {
 
 int ListContains(const NameList& list, const char* text, size_t length, uint32_t hash) {
   if (list.index == nullptr) return 0;
-  return IndexFind(list.index, text, length, hash) != nullptr ? 1 : 0;
+  return IndexProbe(list.index, text, length, hash)->node != nullptr ? 1 : 0;
 }
 
 void ListReleaseFirst(NameList& list) {
@@ -140,9 +153,9 @@ void ListReleaseFirst(NameList& list) {
   if (node == nullptr) return;
   list.first = node->next;
 
-  NameNode** slot = IndexFind(list.index, node->name, node->length, node->hash);
-  if (slot != nullptr) {
-    NameNode* keeper = *slot;
+  IndexSlot* slot = IndexProbe(list.index, node->name, node->length, node->hash);
+  if (slot->node != nullptr) {
+    NameNode* keeper = slot->node;
     if (keeper != node) {
       --keeper->copies;
     } else if (node->copies > 1) {
@@ -150,9 +163,9 @@ void ListReleaseFirst(NameList& list) {
       NameNode* other = list.first;
       while (!SameText(other, node->name, node->length, node->hash)) other = other->next;
       other->copies = node->copies - 1;
-      *slot = other;
+      slot->node = other;
     } else {
-      *slot = kReleasedSlot;
+      slot->node = kReleasedSlot;
     }
   }
   if (list.releasable) std::free(node);

@@ -537,3 +537,4 @@ bool PlatformListDirectory(const char* directory, std::vector<DirEntry>& out) {
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return true;
 }
+

@@ -59,6 +59,15 @@ bool PlatformCurrentDirectory(std::string& out);
 // when the first argument holds no directory (found through PATH).
 bool PlatformExecutableDirectory(std::string& out);
 
+// ---- Memory --------------------------------------------------------------
+
+// A zeroed block of size bytes for a large table that is read at random
+// (the index of a list of millions of names), laid out so that the host can
+// back it with large pages; nullptr when memory runs out. Released with
+// PlatformFreeTable.
+void* PlatformAllocTable(size_t size);
+void PlatformFreeTable(void* block, size_t size);
+
 // ---- Files ---------------------------------------------------------------
 // Every path goes through the host's view: on POSIX, a backslash (not the
 // second byte of a Shift-JIS character) is a separator, a drive names no

@@ -91,8 +91,11 @@ int HandleDirective(char* token) {
   if (IsToken(token, length, "define")) {
     length = NextToken(token);
     if (length == 0 || token[0] == '\n') return 0;
-    ListAdd(TypeNames, token, length);
+    // The name becomes a type word and is tagged; the two are independent,
+    // and the tag's work hides the wait for the type words' index.
+    ListPrefetch(TypeNames, token, length);
     if (Settings.Define == 1) WriteTag(CurrentFrame->name, CurrentFrame->line, token);
+    ListAdd(TypeNames, token, length);
     SkipDirectiveLine();
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/errors.h"
+#include "platform/platform.h"
 
 NameList DoneFiles;
 NameList SkipNames;
@@ -29,16 +30,26 @@ struct NameIndex {
 static NameNode* const kReleasedSlot = reinterpret_cast<NameNode*>(alignof(NameNode));
 
 uint32_t NameHash(const char* text, size_t length) {
-  // FNV-1a, then a final mix so that the low bits used by the table spread.
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; ++i) {
-    h ^= static_cast<unsigned char>(text[i]);
-    h *= 16777619u;
+  // Eight bytes at a time; names are short, so the tail matters most.
+  uint64_t h = (length + 1) * 0x9E3779B97F4A7C15ull;
+  while (length >= 8) {
+    uint64_t word;
+    std::memcpy(&word, text, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+    text += 8;
+    length -= 8;
   }
-  h ^= h >> 16;
-  h *= 0x7feb352du;
-  h ^= h >> 15;
-  return h;
+  uint64_t tail = 0;
+  std::memcpy(&tail, text, length);
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+void ListPrefetch(const NameList& list, const char* text, size_t length) {
+  if (list.index == nullptr) return;
+  __builtin_prefetch(&list.index->slots[NameHash(text, length) & list.index->mask]);
 }
 
 // Nodes of lists that are never released come from large blocks: a list of
@@ -49,8 +60,10 @@ static size_t arenaLeft = 0;
 static void* ArenaAlloc(size_t size) {
   size = (size + alignof(NameNode) - 1) & ~(alignof(NameNode) - 1);
   if (size > arenaLeft) {
-    size_t block = size > (1u << 20) ? size : (1u << 20);
-    arenaNext = static_cast<char*>(AllocOrDie(block));
+    // Large blocks, so that the host can back them with large pages too.
+    size_t block = size > (8u << 20) ? size : (8u << 20);
+    arenaNext = static_cast<char*>(PlatformAllocTable(block));
+    if (arenaNext == nullptr) DieOfMemory();
     arenaLeft = block;
   }
   void* p = arenaNext;
@@ -64,8 +77,8 @@ static bool SameText(const NameNode* node, const char* text, size_t length, uint
 }
 
 static void IndexInit(NameIndex* index, size_t slotCount) {
-  index->slots = static_cast<IndexSlot*>(AllocOrDie(slotCount * sizeof(IndexSlot)));
-  std::memset(index->slots, 0, slotCount * sizeof(IndexSlot));
+  index->slots = static_cast<IndexSlot*>(PlatformAllocTable(slotCount * sizeof(IndexSlot)));
+  if (index->slots == nullptr) DieOfMemory();
   index->mask = slotCount - 1;
   index->occupied = 0;
 }
@@ -82,7 +95,7 @@ static void IndexGrow(NameIndex* index) {
     index->slots[j] = old[i];
     ++index->occupied;
   }
-  std::free(old);
+  PlatformFreeTable(old, oldCount * sizeof(IndexSlot));
 }
 
 // The slot holding the node for text, or else the empty slot that ends its
@@ -140,6 +153,7 @@ int ListContains(const NameList& list, const char* text) {
 }
 
 int ListContains(const NameList& list, const char* text, size_t length) {
+  if (list.index == nullptr) return 0;
   return ListContains(list, text, length, NameHash(text, length));
 }
 
@@ -181,7 +195,7 @@ void ListReset(NameList& list) {
   }
   list.first = nullptr;
   if (list.index != nullptr) {
-    std::free(list.index->slots);
+    PlatformFreeTable(list.index->slots, (list.index->mask + 1) * sizeof(IndexSlot));
     std::free(list.index);
     list.index = nullptr;
   }

@@ -39,6 +39,11 @@ int ListContains(const NameList& list, const char* text);
 int ListContains(const NameList& list, const char* text, size_t length);
 int ListContains(const NameList& list, const char* text, size_t length, uint32_t hash);
 
+// Asks the processor to fetch the part of the index that a ListAdd or
+// ListContains of text will look at, so that work done in between hides
+// the wait. Changes nothing.
+void ListPrefetch(const NameList& list, const char* text, size_t length);
+
 // Unlinks the first node (the next becomes the first) and frees it when the
 // list is releasable.
 void ListReleaseFirst(NameList& list);

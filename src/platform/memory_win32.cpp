@@ -1,0 +1,7 @@
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+void* PlatformAllocTable(size_t size) { return std::calloc(1, size); }
+
+void PlatformFreeTable(void* block, size_t) { std::free(block); }

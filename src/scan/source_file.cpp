@@ -15,9 +15,6 @@ SourceFrame* CurrentFrame = nullptr;
 
 static const int kKeyEscape = 0x1B;
 static const int kKeyReturn = 0x0D;
-// On POSIX the Return key of a terminal, and the line end of a scripted
-// answer, arrive as a line feed.
-static const int kKeyLineFeed = 0x0A;
 
 // Asks whether to scan the file. True for Return; false for ESC, or when no
 // key can ever come (the end of standard input), which must not wait for ever.
@@ -31,7 +28,7 @@ static bool ConfirmFile(const char* name) {
       ConsoleFlush();
       return false;
     }
-    if (key == kKeyReturn || key == kKeyLineFeed) {
+    if (key == kKeyReturn) {
       ConsolePrint(kMsgPauseAccepted, name);
       return true;
     }

@@ -57,8 +57,7 @@ TEST_F(SourceFileTest, PausePrompt) {
     bool scanned;
   } cases[] = {
       {"return", {0x0D}, true},
-      {"line feed", {0x0A}, true},
-      {"other keys first", {'y', ' ', 0x0D}, true},
+      {"other keys first", {'y', ' ', 0x0A, 0x0D}, true},
       {"escape", {'n', 0x1B}, false},
       {"end of input", {}, false},
   };

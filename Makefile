@@ -12,7 +12,7 @@ ifeq ($(WERROR),1)
 CMAKE_FLAGS += -DZEMRAK_WERROR=ON
 endif
 
-.PHONY: all build run test test-sanitize install bench clean
+.PHONY: all build run test test-sanitize install bench clean windows
 
 all: build
 
@@ -40,8 +40,49 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=$(BUILD)-sanitize CMAKE_FLAGS="$(CMAKE_FLAGS) -DZEMRAK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# The Windows program and its tests, cross-built with MinGW-w64 into
+# build-win; .ci/windows runs the tests there under Wine.
+WIN_BUILD ?= build-win
+
+$(WIN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+windows: $(WIN_BUILD)/CMakeCache.txt
+	cmake --build $(WIN_BUILD) -j$(JOBS)
+
+# Speed beside cat and the peer taggers (not part of test): a Release build
+# in build-bench, the trees under bench/cache/. See bench/README.md.
+# BENCH_TREES='gen-small lib mid' (the default quick set), BENCH_REPEAT=3.
+BENCH_TREES  ?=
+BENCH_REPEAT ?= 3
+
+bench:
+	BENCH_TREES='$(BENCH_TREES)' BENCH_REPEAT='$(BENCH_REPEAT)' bash bench/run.sh
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(WIN_BUILD)
+
+# Fuzzing with libFuzzer (clang++, build-fuzz): every fuzz target for
+# FUZZ_SECONDS each, after the saved regression inputs; prints executions
+# per second, coverage and findings per target. See fuzz/run.
+FUZZ_SECONDS ?= 60
+
+# The unit and end-to-end tests under valgrind memcheck; the end-to-end
+# tests' runs of the program are traced too. Memory the design keeps for
+# the whole run (list blocks referred to from inside) is "possibly lost"
+# and not an error; anything definitely lost is.
+VALGRIND ?= valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+  --show-leak-kinds=definite --vgdb=no --quiet
+
+.PHONY: fuzz valgrind
+
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run
+
+valgrind: build
+	$(VALGRIND) $(BUILD)/zemrak_tests
+	LC_ALL=C $(VALGRIND) --trace-children=yes $(BUILD)/zemrak_e2e

@@ -224,12 +224,62 @@ static unsigned char SkipLineComment() {
   }
 }
 
+// The common tokens straight from the block, while nothing is pushed back:
+// blanks, then a word and the blanks after it, or one single character.
+// Whatever needs more care (a slash, the end of the block, a 0xFF byte) is
+// left to the general loop, with the word read so far. Returns true when
+// the token is complete.
+static inline bool FastToken(SourceFrame* f, char* token, size_t& length, bool& blankAfterWord) {
+  const unsigned char* p = f->next;
+  while (kClass.of[*p] == kBlank) ++p;
+  unsigned char c = *p;
+  unsigned char cls = kClass.of[c];
+  if (cls == kWord) {
+    const unsigned char* start = p;
+    do {
+      ++p;
+    } while (kClass.of[*p] == kWord);
+    size_t n = static_cast<size_t>(p - start);
+    // A word longer than a token is cut, the rest of its run dropped.
+    length = n < kTokenSize - 1 ? n : kTokenSize - 1;
+    std::memcpy(token, start, length);
+    if (*p == kEndOfInput) {
+      f->next = p;  // the word may go on in the next block
+      return false;
+    }
+    const unsigned char* afterWord = p;
+    while (kClass.of[*p] == kBlank) ++p;
+    blankAfterWord = p != afterWord;
+    c = *p;
+    if (c == '/' || c == kEndOfInput) {
+      f->next = p;
+      return false;
+    }
+    // The next word or single character begins the next token; a NUL
+    // cannot be given back and is dropped.
+    f->next = c == '\0' ? p + 1 : p;
+    return true;
+  }
+  if (cls == kSingle && c != '/') {
+    f->next = p + 1;
+    if (c == '\n') ++f->line;
+    if (c != '\0') token[length++] = static_cast<char>(c);
+    return true;
+  }
+  f->next = p;
+  return false;
+}
+
 size_t NextToken(char* token) {
   SourceFrame* f = CurrentFrame;
   if (!HasInput(f)) return 0;
-  const bool lineComments = Settings.CommentBCPL == 1;
   size_t length = 0;
   bool blankAfterWord = false;
+  if (PendingChar == 0 && FastToken(f, token, length, blankAfterWord)) {
+    token[length] = '\0';
+    return length;
+  }
+  const bool lineComments = Settings.CommentBCPL == 1;
   unsigned char c = GetChar();
   while (c != kEndOfInput) {
     if (c == '/') {

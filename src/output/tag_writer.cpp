@@ -29,6 +29,8 @@ struct TemplatePiece {
   std::string text;  // for Literal
 };
 static std::vector<TemplatePiece> pieces;
+static size_t literalBytes = 0;  // of all literal pieces
+static size_t fields[5];         // pieces of each kind
 
 // The last file name split, and the texts of its [dir] and [file] fields.
 static std::string splitName;
@@ -69,6 +71,12 @@ static void CompileTemplate(const char* templ) {
     p = close + 1;
   }
   if (!literal.empty()) pieces.push_back({Piece::Literal, literal});
+  literalBytes = 0;
+  for (size_t& n : fields) n = 0;
+  for (const TemplatePiece& piece : pieces) {
+    ++fields[static_cast<int>(piece.kind)];
+    literalBytes += piece.text.size();
+  }
 }
 
 static void FlushOutput() {
@@ -92,6 +100,37 @@ static void Emit(const char* bytes, size_t length) {
   }
 }
 
+static inline char* Put(char* out, const char* bytes, size_t length) {
+  std::memcpy(out, bytes, length);
+  return out + length;
+}
+
+static inline char* PutNumber(char* out, uint32_t number) {
+  char digits[10];
+  size_t n = sizeof digits;
+  do {
+    digits[--n] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  return Put(out, digits + n, sizeof digits - n);
+}
+
+// A line too long for the buffer (a name or path of many kilobytes), piece
+// by piece.
+static void WriteTagPieces(uint32_t lineNumber, const char* name, size_t nameLength) {
+  char number[10];
+  for (const TemplatePiece& piece : pieces) {
+    switch (piece.kind) {
+      case Piece::Literal: Emit(piece.text.data(), piece.text.size()); break;
+      case Piece::Dir: Emit(dirField.data(), dirField.size()); break;
+      case Piece::File: Emit(fileField.data(), fileField.size()); break;
+      case Piece::Num: Emit(number, static_cast<size_t>(PutNumber(number, lineNumber) - number)); break;
+      case Piece::Data: Emit(name, nameLength); break;
+    }
+  }
+  Emit("\r\n", 2);
+}
+
 void WriteTag(const char* fileName, uint32_t lineNumber, const char* name) {
   size_t nameLength = std::strlen(name);
   if (static_cast<long>(nameLength) <= Settings.UnputDataLength) return;
@@ -112,25 +151,30 @@ void WriteTag(const char* fileName, uint32_t lineNumber, const char* name) {
     splitValid = true;
   }
 
-  for (const TemplatePiece& piece : pieces) {
-    switch (piece.kind) {
-      case Piece::Literal: Emit(piece.text.data(), piece.text.size()); break;
-      case Piece::Dir: Emit(dirField.data(), dirField.size()); break;
-      case Piece::File: Emit(fileField.data(), fileField.size()); break;
-      case Piece::Num: {
-        char digits[12];
-        size_t n = sizeof digits;
-        do {
-          digits[--n] = static_cast<char>('0' + lineNumber % 10);
-          lineNumber /= 10;
-        } while (lineNumber != 0);
-        Emit(digits + n, sizeof digits - n);
-        break;
-      }
-      case Piece::Data: Emit(name, nameLength); break;
+  // The longest line this tag can make; most lines are built in place.
+  size_t longest = literalBytes + 2 + fields[static_cast<int>(Piece::Dir)] * dirField.size() +
+                   fields[static_cast<int>(Piece::File)] * fileField.size() +
+                   fields[static_cast<int>(Piece::Num)] * 10 + fields[static_cast<int>(Piece::Data)] * nameLength;
+  if (longest > sizeof outputBuffer - outputUsed) {
+    FlushOutput();
+    if (longest > sizeof outputBuffer) {
+      WriteTagPieces(lineNumber, name, nameLength);
+      return;
     }
   }
-  Emit("\r\n", 2);
+  char* out = outputBuffer + outputUsed;
+  for (const TemplatePiece& piece : pieces) {
+    switch (piece.kind) {
+      case Piece::Literal: out = Put(out, piece.text.data(), piece.text.size()); break;
+      case Piece::Dir: out = Put(out, dirField.data(), dirField.size()); break;
+      case Piece::File: out = Put(out, fileField.data(), fileField.size()); break;
+      case Piece::Num: out = PutNumber(out, lineNumber); break;
+      case Piece::Data: out = Put(out, name, nameLength); break;
+    }
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  outputUsed = static_cast<size_t>(out - outputBuffer);
 }
 
 bool TagFileOpened() { return OutputStream >= 0; }

@@ -108,6 +108,15 @@ TEST_F(TagWriterTest, WriteErrorIsReported) {
   EXPECT_EQ(FakeConsoleOutput(), "Error : /dev/full Not Written!\n");
 }
 
+// A line longer than the output buffer still arrives whole.
+TEST_F(TagWriterTest, LineLongerThanTheBuffer) {
+  std::string longName(100000, 'n');
+  WriteTag("a.c", 3, "x");
+  WriteTag("a.c", 4, longName.c_str());
+  WriteTag("a.c", 5, "y");
+  EXPECT_EQ(Close(), "a.c(3):x\r\na.c(4):" + longName + "\r\na.c(5):y\r\n");
+}
+
 TEST_F(TagWriterTest, ManyLinesSpanSeveralBlocks) {
   std::string expected;
   for (int i = 1; i <= 20000; ++i) {

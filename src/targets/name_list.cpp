@@ -41,7 +41,7 @@ uint32_t NameHash(const char* text, size_t length) {
     length -= 8;
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, text, length);
+  for (size_t i = 0; i < length; ++i) tail |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
   h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 29;
   return static_cast<uint32_t>(h ^ (h >> 32));

@@ -273,6 +273,24 @@ void ForgetFoldedDirectories() { FoldedDirectories().clear(); }
 // Opens a host path for reading, only when it is a regular file. The open
 // does not block (a FIFO without a writer, a device), and nothing that is not
 // a regular file is ever read.
+// The size each open source file had when it was opened, by handle, so
+// that asking for it costs no second fstat.
+std::vector<long long>& OpenSizes() {
+  static std::vector<long long> sizes;
+  return sizes;
+}
+
+void RememberSize(int fd, long long size) {
+  std::vector<long long>& sizes = OpenSizes();
+  if (static_cast<size_t>(fd) >= sizes.size()) sizes.resize(static_cast<size_t>(fd) + 64, -1);
+  sizes[static_cast<size_t>(fd)] = size;
+}
+
+void ForgetSize(int fd) {
+  std::vector<long long>& sizes = OpenSizes();
+  if (fd >= 0 && static_cast<size_t>(fd) < sizes.size()) sizes[static_cast<size_t>(fd)] = -1;
+}
+
 int OpenRegularFile(const char* hostPath, int& error) {
   int fd;
   do {
@@ -288,12 +306,9 @@ int OpenRegularFile(const char* hostPath, int& error) {
     error = EACCES;
     return -1;
   }
-  // Of the flags F_SETFL can change, only O_NONBLOCK was set.
-  if (fcntl(fd, F_SETFL, 0) < 0) {
-    error = errno;
-    close(fd);
-    return -1;
-  }
+  // O_NONBLOCK stays: it changes nothing for a regular file, and clearing
+  // it would cost a system call for every file of the tree.
+  RememberSize(fd, static_cast<long long>(st.st_size));
   return fd;
 }
 
@@ -415,6 +430,9 @@ long PlatformRead(int handle, void* buffer, size_t size) {
 }
 
 long long PlatformFileSize(int handle) {
+  const std::vector<long long>& sizes = OpenSizes();
+  if (handle >= 0 && static_cast<size_t>(handle) < sizes.size() && sizes[static_cast<size_t>(handle)] >= 0)
+    return sizes[static_cast<size_t>(handle)];
   struct stat st;
   if (fstat(handle, &st) != 0) return -1;
   return static_cast<long long>(st.st_size);
@@ -457,6 +475,7 @@ bool PlatformWrite(int handle, const void* buffer, size_t size) {
 }
 
 bool PlatformClose(int handle) {
+  ForgetSize(handle);
   // After EINTR the descriptor is gone on Linux; closing again could close
   // a descriptor opened since.
   return close(handle) == 0 || errno == EINTR;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "common/messages.h"
 #include "common/text.h"
@@ -40,6 +41,17 @@ static void SetCurrentDir() {
   CurrentDir = DupOrDie(dir.c_str());
 }
 
+// Hands the targets, in the order they will be processed, to the platform
+// to be read while earlier ones are scanned. A target already done (an
+// excluded file) is never read.
+static void ReadTargetsAhead() {
+  std::vector<std::string> paths;
+  for (const NameNode* node = TargetFiles.first; node != nullptr; node = node->next) {
+    paths.emplace_back(ListContains(DoneFiles, node->name, node->length) ? "" : node->name);
+  }
+  PlatformReadAhead(paths);
+}
+
 int ZemrakMain(int argc, char** argv) {
   PlatformStart();
   std::set_new_handler(DieOfMemory);
@@ -63,8 +75,10 @@ int ZemrakMain(int argc, char** argv) {
 
   ConsoleWriteText(kStartBanner, std::strlen(kStartBanner));
   ConsoleFlush();
+  ReadTargetsAhead();
   while (TargetFiles.first != nullptr) {
     ProcessSourceFile(TargetFiles.first->name);
+    PlatformReadAheadPop();
     ListReleaseFirst(TargetFiles);
   }
 

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -338,6 +342,124 @@ std::string& ScratchPath() {
   return path;
 }
 
+
+// ---- Reading ahead ---------------------------------------------------------
+// One thread reads the listed files whole, in order, at most a window ahead
+// of the head. The scanning thread takes the head's bytes through a handle
+// of its own range, so nothing else of the file services is shared.
+
+constexpr int kAheadHandle = 1 << 29;             // the handle of the head's bytes
+constexpr size_t kAheadWindowBytes = 16u << 20;   // bytes held ahead at most
+constexpr size_t kAheadWindowFiles = 128;         // files held ahead at most
+constexpr long long kAheadLargestFile = 16ll << 20;
+
+struct AheadEntry {
+  std::string path;
+  enum State { kWaiting, kRead, kNotRead } state = kWaiting;
+  std::vector<char> bytes;
+};
+
+struct ReadAhead {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<AheadEntry> entries;  // from the head on
+  size_t next = 0;                 // index in entries of the next one to read
+  size_t popped = 0;               // entries taken off the head since the list came
+  size_t heldBytes = 0;
+  unsigned generation = 0;         // a new list stops the reading of the old
+  bool threadStarted = false;
+  // The head's bytes while a handle to them is open.
+  std::vector<char> open;
+  size_t openPosition = 0;
+  bool isOpen = false;
+};
+
+ReadAhead& Ahead() {
+  static ReadAhead* ahead = new ReadAhead;  // outlives every exit path
+  return *ahead;
+}
+
+// Reads a whole regular file as PlatformOpenRead would open it; false for
+// anything else (the scanning thread then opens it itself).
+bool ReadWholeRegularFile(const std::string& path, std::vector<char>& bytes) {
+  if (path.empty()) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kAheadLargestFile;
+  if (ok) {
+    try {
+      bytes.resize(static_cast<size_t>(st.st_size) + 1);
+      size_t used = 0;
+      for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        ssize_t got = read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+          ok = false;
+          break;
+        }
+        if (got == 0) break;
+        used += static_cast<size_t>(got);
+      }
+      bytes.resize(used);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  close(fd);
+  if (!ok) std::vector<char>().swap(bytes);
+  return ok;
+}
+
+void ReadAheadLoop() {
+  ReadAhead& a = Ahead();
+  std::unique_lock<std::mutex> guard(a.lock);
+  for (;;) {
+    a.changed.wait(guard, [&] {
+      return a.next < a.entries.size() && a.next < kAheadWindowFiles && a.heldBytes < kAheadWindowBytes;
+    });
+    if (a.entries[a.next].state != AheadEntry::kWaiting) {
+      ++a.next;
+      continue;
+    }
+    // The entry is known by its place in the whole run; the head may move
+    // on, or a new list come, while the file is read.
+    unsigned generation = a.generation;
+    size_t place = a.popped + a.next;
+    std::string path = a.entries[a.next].path;
+    guard.unlock();
+    std::vector<char> bytes;
+    bool read = ReadWholeRegularFile(path, bytes);
+    guard.lock();
+    if (generation != a.generation || place < a.popped) continue;
+    AheadEntry& entry = a.entries[place - a.popped];
+    entry.state = read ? AheadEntry::kRead : AheadEntry::kNotRead;
+    a.heldBytes += bytes.size();
+    entry.bytes.swap(bytes);
+    a.next = place - a.popped + 1;
+    a.changed.notify_all();
+  }
+}
+
+// When path is the head of the list: waits until it has been read and
+// gives the handle of its bytes, or -1 when it could not be read ahead.
+// -2 when path is not the head.
+int OpenFromReadAhead(const char* path) {
+  ReadAhead& a = Ahead();
+  std::unique_lock<std::mutex> guard(a.lock);
+  if (a.entries.empty() || a.isOpen || a.entries.front().path != path) return -2;
+  a.changed.wait(guard, [&] { return a.entries.front().state != AheadEntry::kWaiting; });
+  AheadEntry& head = a.entries.front();
+  if (head.state != AheadEntry::kRead) return -1;
+  a.heldBytes -= head.bytes.size();
+  a.open.swap(head.bytes);
+  head.state = AheadEntry::kNotRead;  // taken
+  a.openPosition = 0;
+  a.isOpen = true;
+  a.changed.notify_all();
+  return kAheadHandle;
+}
 }  // namespace
 
 // ---- Host traits -------------------------------------------------------------
@@ -410,6 +532,8 @@ bool PlatformExists(const char* path) {
 }
 
 int PlatformOpenRead(const char* path) {
+  int ahead = OpenFromReadAhead(path);
+  if (ahead >= 0) return ahead;
   std::string& hostPath = ScratchPath();
   if (!ToHostPath(path, hostPath)) return -1;
   int error = 0;
@@ -421,6 +545,14 @@ int PlatformOpenRead(const char* path) {
 }
 
 long PlatformRead(int handle, void* buffer, size_t size) {
+  if (handle == kAheadHandle) {
+    ReadAhead& a = Ahead();
+    size_t left = a.open.size() - a.openPosition;
+    size_t n = size < left ? size : left;
+    std::memcpy(buffer, a.open.data() + a.openPosition, n);
+    a.openPosition += n;
+    return static_cast<long>(n);
+  }
   if (size > static_cast<size_t>(LONG_MAX)) size = static_cast<size_t>(LONG_MAX);
   for (;;) {
     ssize_t got = read(handle, buffer, size);
@@ -430,6 +562,7 @@ long PlatformRead(int handle, void* buffer, size_t size) {
 }
 
 long long PlatformFileSize(int handle) {
+  if (handle == kAheadHandle) return static_cast<long long>(Ahead().open.size());
   const std::vector<long long>& sizes = OpenSizes();
   if (handle >= 0 && static_cast<size_t>(handle) < sizes.size() && sizes[static_cast<size_t>(handle)] >= 0)
     return sizes[static_cast<size_t>(handle)];
@@ -475,6 +608,13 @@ bool PlatformWrite(int handle, const void* buffer, size_t size) {
 }
 
 bool PlatformClose(int handle) {
+  if (handle == kAheadHandle) {
+    ReadAhead& a = Ahead();
+    std::lock_guard<std::mutex> guard(a.lock);
+    std::vector<char>().swap(a.open);
+    a.isOpen = false;
+    return true;
+  }
   ForgetSize(handle);
   // After EINTR the descriptor is gone on Linux; closing again could close
   // a descriptor opened since.
@@ -557,3 +697,47 @@ bool PlatformListDirectory(const char* directory, std::vector<DirEntry>& out) {
   return true;
 }
 
+
+void PlatformReadAhead(const std::vector<std::string>& paths) {
+  ReadAhead& a = Ahead();
+  std::lock_guard<std::mutex> guard(a.lock);
+  ++a.generation;
+  a.entries.clear();
+  a.next = 0;
+  a.popped = 0;
+  a.heldBytes = 0;
+  for (const std::string& path : paths) {
+    AheadEntry entry;
+    // Only paths the host can open as spelled are read ahead; the rest
+    // (a drive, a backslash, a name that differs on disk in case) are
+    // opened by the scanning thread as usual.
+    if (!ToHostPath(path.c_str(), entry.path) || entry.path != path) entry.path.clear();
+    if (entry.path.empty()) {
+      entry.path = path;
+      entry.state = AheadEntry::kNotRead;
+      entry.path.insert(entry.path.begin(), '\0');  // matches no path
+    }
+    a.entries.push_back(std::move(entry));
+  }
+  if (!a.threadStarted) {
+    try {
+      std::thread(ReadAheadLoop).detach();
+      a.threadStarted = true;
+    } catch (const std::system_error&) {
+      // No thread to be had: every file is opened as usual.
+      for (AheadEntry& entry : a.entries) entry.state = AheadEntry::kNotRead;
+    }
+  }
+  a.changed.notify_all();
+}
+
+void PlatformReadAheadPop() {
+  ReadAhead& a = Ahead();
+  std::lock_guard<std::mutex> guard(a.lock);
+  if (a.entries.empty()) return;
+  a.heldBytes -= a.entries.front().bytes.size();
+  a.entries.pop_front();
+  ++a.popped;
+  if (a.next > 0) --a.next;
+  a.changed.notify_all();
+}

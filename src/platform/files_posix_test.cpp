@@ -269,6 +269,48 @@ TEST_F(FilesPosix, ProcessDirectories) {
   EXPECT_TRUE(PlatformExists((program + "zemrak_tests").c_str()));
 }
 
+// Files read ahead give the bytes they hold, in the list's order, and any
+// open that is not of the head goes to the disk as usual.
+TEST_F(FilesPosix, ReadAheadHandsOutTheHeadsBytes) {
+  std::string a = dir_.Write("a.c", "int a;\n");
+  std::string b = dir_.Write("b.c", std::string(200000, 'b'));  // several reads
+  std::string c = dir_.Write("c.c", "int c;\n");
+  std::string fifo = dir_.path + "f.c";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  PlatformReadAhead({a, "", fifo, b, c});
+  EXPECT_EQ(ReadThrough(c), "int c;\n");  // not the head: read from disk
+  EXPECT_EQ(ReadThrough(a), "int a;\n");
+  EXPECT_EQ(ReadThrough(a), "int a;\n");  // taken already: from disk again
+  PlatformReadAheadPop();
+  PlatformReadAheadPop();                  // the entry never to be read
+  EXPECT_EQ(ReadThrough(fifo), "<none>");  // refused, never read or waited on
+  PlatformReadAheadPop();
+  EXPECT_EQ(ReadThrough(b), std::string(200000, 'b'));
+  PlatformReadAheadPop();
+  PlatformReadAheadPop();                  // c, opened before its turn
+  PlatformReadAheadPop();                  // past the end: nothing
+  EXPECT_EQ(ReadThrough(a), "int a;\n");
+
+  // The head's bytes are those read ahead, before the open returned: a
+  // file rewritten in place after the open still reads as it was.
+  PlatformReadAhead({a});
+  int handle = PlatformOpenRead(a.c_str());
+  ASSERT_GE(handle, 0);
+  dir_.Write("a.c", "int z;\n");
+  char buffer[16];
+  EXPECT_EQ(PlatformRead(handle, buffer, sizeof buffer), 7);
+  EXPECT_EQ(std::string(buffer, 7), "int a;\n");
+  EXPECT_TRUE(PlatformClose(handle));
+  PlatformReadAheadPop();
+
+  // A new list replaces the old one.
+  PlatformReadAhead({b, a});
+  PlatformReadAhead({c});
+  EXPECT_EQ(ReadThrough(c), "int c;\n");
+  PlatformReadAheadPop();
+}
+
 TEST(HostTraits, WhatIsASwitch) {
   struct Case {
     const char* argument;

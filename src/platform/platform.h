@@ -89,6 +89,20 @@ long PlatformRead(int handle, void* buffer, size_t size);
 // Size in bytes of an open file, or -1 when unknown.
 long long PlatformFileSize(int handle);
 
+// Reading ahead: the files that will be opened next, in the order given,
+// are read on a thread of the platform's own while earlier ones are
+// scanned, so that PlatformOpenRead of the file at the head of the list,
+// spelled exactly as listed, hands out the bytes already read. An entry
+// given as "" is never read. Replaces any earlier list. What is read ahead
+// obeys the rules of PlatformOpenRead (regular files only); a file it could
+// not read is opened as usual. Hosts without threads may read nothing ahead.
+void PlatformReadAhead(const std::vector<std::string>& paths);
+
+// The caller is done with the head of the read-ahead list, whether it
+// opened it or not: its bytes are released and the next entry becomes the
+// head.
+void PlatformReadAheadPop();
+
 // Creates the file, or empties it when it exists, for writing in binary.
 // Returns a handle >= 0, or -1.
 int PlatformOpenWrite(const char* path);

@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "driver/driver.h"
 #include "platform/console_fake.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -88,8 +89,10 @@ TEST(ParseCommandLine, Switches) {
       {{"/V", "-Xyz"}, 0, 0, "/v" + kWrong + "-xyz" + kWrong, {"", ""}},
       // Specs are lower-cased in place and left for the second pass.
       {{"MAIN.C", "/S"}, 1, 0, "", {"main.c", ""}},
-      // A path that begins with a slash and holds another is a spec here.
-      {{"/Home/me/*.c"}, 0, 0, "", {"/home/me/*.c"}},
+      // A path that begins with a slash and holds another: on POSIX an
+      // absolute path and so a spec, on Windows a switch, and a wrong one.
+      HostIsSwitch("/home/me/*.c") ? Case{{"/Home/me/*.c"}, 0, 0, "/home/me/*.c" + kWrong, {""}}
+                                   : Case{{"/Home/me/*.c"}, 0, 0, "", {"/home/me/*.c"}},
       {{""}, 0, 0, "", {""}},
   };
   for (const Case& c : cases) {
@@ -113,7 +116,7 @@ TEST(ParseCommandLine, SwitchesActBeforeAnySpec) {
   dir.Write("sub/a.c", "");
   ResetRunState(dir.path.c_str(), "");
   Parse({"a.c", "/s"});
-  EXPECT_EQ(AddedTargets(dir.path), (Texts{"sub/a.c"}));
+  EXPECT_EQ(AddedTargets(dir.path), (Texts{std::string("sub") + HostSeparator() + "a.c"}));
 }
 
 TEST(ParseCommandLine, SpecsAndResponseFilesInArgumentOrder) {
@@ -129,10 +132,16 @@ TEST(ParseCommandLine, SpecsAndResponseFilesInArgumentOrder) {
 }
 
 TEST(ParseCommandLine, ResponseFileFormat) {
+  // Only POSIX names can hold a tab; u.c shows on both hosts that the tab
+  // does not cut "t<tab>u.c" into two specs.
+  const bool namesHoldTabs = HostSeparator() == '/';
   TempDir dir;
-  for (const char* name : {"a.c", "b.c", "c.c", "x.c", "y.c", "z.c", "s.c"}) dir.Write(name, "");
+  for (const char* name : {"a.c", "b.c", "c.c", "x.c", "y.c", "z.c", "s.c", "u.c"})
+    dir.Write(name, "");
   dir.Write("sub/deep.c", "");
-  dir.Write("t\tu.c", "");
+  if (namesHoldTabs) dir.Write("t\tu.c", "");
+  Texts all = {"a.c", "b.c", "c.c", "s.c", "u.c", "x.c", "y.c", "z.c"};
+  if (namesHoldTabs) all.insert(all.begin() + 4, "t\tu.c");
   struct Case {
     std::string content;
     Texts added;
@@ -141,10 +150,11 @@ TEST(ParseCommandLine, ResponseFileFormat) {
       {"a.c,b.c;c.c", {"a.c", "b.c", "c.c"}},
       {";x.c\n", {"x.c"}},  // no comments: a semicolon only separates
       {"  ,, x.c ;; y.c ,\n\n Z.C", {"x.c", "y.c", "z.c"}},
-      {"t\tu.c", {"t\tu.c"}},  // a tab is part of a spec
+      // A tab is part of a spec.
+      {"t\tu.c", namesHoldTabs ? Texts{"t\tu.c"} : Texts{}},
       // No switches inside: /s is a spec that matches nothing and does not
       // widen the search to sub/deep.c.
-      {"/s *.c", {"a.c", "b.c", "c.c", "s.c", "t\tu.c", "x.c", "y.c", "z.c"}},
+      {"/s *.c", all},
       {"a.c\x1A" "b.c", {"a.c"}},
       {"", {}},
   };

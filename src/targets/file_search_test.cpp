@@ -79,7 +79,12 @@ TEST(ExpandFileSpec, SpecsInOneDirectory) {
   dir.Write("SRC/s.c", "");
   dir.Write("SRC/Sub/t.c", "");
   dir.MakeDir("empty.c");  // a directory is never a file, whatever its name
-  dir.Write("\x95\x5C.c", "");  // a double-byte name whose second byte is a backslash's code
+  // A double-byte name whose second byte is a backslash's code, made through
+  // the file services so that on every host the name on disk is the one the
+  // system lists (on Windows the Shift-JIS bytes, not the ANSI code page's).
+  const int made = PlatformOpenWrite((dir.path + "\x95\x5C.c").c_str());
+  ASSERT_GE(made, 0);
+  ASSERT_TRUE(PlatformClose(made));
   ResetRunState(dir.path.c_str(), "");
   const std::string& d = dir.path;
 

@@ -6,7 +6,7 @@
 //   args       one argument per line (empty: no arguments)
 //   tree/      copied into a fresh directory, where the program runs
 //   stdin      optional: the bytes on standard input (else /dev/null)
-//   stdout     the console bytes expected
+//   stdout     the console bytes expected, each line ending in LF
 //   tags       the tags file expected; absent: no file "tags" may exist
 //   status     the exit status expected
 //   files      optional: "<path> expected/<file>" or "<path> -" (must not
@@ -14,14 +14,29 @@
 //   expected/  the expected files that "files" names
 //   tree_from  optional: a folder of the source tree copied in before tree/
 //   needs      optional: host paths the case needs (it is skipped without)
+//   hosts      optional: the hosts the case runs on, one a line ("posix",
+//              "windows"); absent: every host
+//   stdout.win, tags.win, status.win
+//              optional: what the Windows program prints, writes or ends
+//              with where that differs from the POSIX run beyond the rules
+//              below; written like the POSIX files
 //   README.txt optional: what the case is about
 //
 // "@CWD@" in args, stdin, the tree's files and the expected files stands for
-// the run directory, lower case, with its closing '/': the program prints
-// paths that begin with CurrentDir, which it folds to lower case.
+// the run directory as the program sees it, lower case, with its closing
+// separator: the program prints paths that begin with CurrentDir, which it
+// folds to lower case. "@SEP@" stands for the separator the system appends
+// to a directory (after IncludeDir, between a directory and the entries
+// that /s finds in it), while a '/' stands for itself, as a user wrote it.
 //
 // Besides the files named, the run must leave every other file of the tree
 // as it was, add no file, and write nothing to standard error.
+//
+// The runner starts the POSIX program it was built with. With ZEMRAK_E2E_WINE
+// set to the path of the Windows program (zemrak.exe), it starts that one
+// through "wine" instead, in the Wine setup of the environment, and expects
+// the Windows host's traits: the run directory as Wine maps it (/tmp/x is
+// z:\tmp\x\), '\' for "@SEP@", and CR LF for each line end of stdout.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -52,13 +67,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kPlaceholder[] = "@CWD@";
+const char kCwdPlaceholder[] = "@CWD@";
+const char kSepPlaceholder[] = "@SEP@";
 
 // A run that takes longer than this is taken to hang (a prompt waiting for
 // ever, a loop); it is killed and the case fails.
 constexpr int kHangSeconds = 60;
 
 std::string GoldenDir() { return std::string(ZEMRAK_SOURCE_DIR) + "/tests/golden"; }
+
+// The program under test and the traits of the host it is built for.
+struct Host {
+  bool windows;         // the Windows program, started through Wine
+  std::string name;     // as the "hosts" file of a case names it
+  std::string program;  // the program's path
+  char separator;       // what "@SEP@" stands for
+  std::string lineEnd;  // the console line end
+  std::string suffix;   // of the expected files that belong to this host only
+};
+
+const Host& TheHost() {
+  static const Host host = [] {
+    const char* exe = std::getenv("ZEMRAK_E2E_WINE");
+    if (exe && *exe) return Host{true, "windows", exe, '\\', "\r\n", ".win"};
+    return Host{false, "posix", ZEMRAK_PROGRAM, '/', "\n", ""};
+  }();
+  return host;
+}
+
+// The first executable file of that name in a directory of PATH.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
 
 bool ReadFile(const fs::path& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -75,13 +123,18 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-std::string Substitute(std::string text, const std::string& cwd) {
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   size_t at = 0;
-  while ((at = text.find(kPlaceholder, at)) != std::string::npos) {
-    text.replace(at, sizeof kPlaceholder - 1, cwd);
-    at += cwd.size();
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
   }
   return text;
+}
+
+std::string Substitute(const std::string& text, const std::string& cwd) {
+  return ReplaceAll(ReplaceAll(text, kCwdPlaceholder, cwd), kSepPlaceholder,
+                    std::string(1, TheHost().separator));
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -231,31 +284,35 @@ struct RunResult {
   std::string err;
 };
 
-// Runs the program as a user would: argv[0] its absolute path, the run
-// directory as the current directory, LC_ALL=C so the console gets the
-// Shift-JIS bytes, standard input from a file or /dev/null.
-RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
-                     const std::vector<std::string>& args, const std::string* stdinBytes) {
-  RunResult result;
-  const std::string program = fs::canonical(ZEMRAK_PROGRAM).string();
-  const fs::path inPath = stdinBytes ? scratch / "stdin" : fs::path("/dev/null");
-  const fs::path outPath = scratch / "stdout", errPath = scratch / "stderr";
-  if (stdinBytes && !WriteFile(inPath, *stdinBytes)) return result;
-
+// The environment of every child: this one's, less its locale, with LC_ALL=C
+// so that the console gets the Shift-JIS bytes. Wine keeps its notes to
+// itself unless the environment asks for them.
+std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
+  bool wineDebug = false;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     if (entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
         entry.rfind("LANGUAGE=", 0) == 0)
       continue;
+    if (entry.rfind("WINEDEBUG=", 0) == 0) wineDebug = true;
     env.push_back(entry);
   }
   env.push_back("LC_ALL=C");
+  if (TheHost().windows && !wineDebug) env.push_back("WINEDEBUG=-all");
+  return env;
+}
+
+// Runs argv[0] (an absolute path) with dir as its current directory,
+// standard input from inPath, standard output and error into outPath and
+// errPath; a run that outlasts kHangSeconds is killed.
+RunResult RunChild(const std::vector<std::string>& args, const fs::path& dir,
+                   const fs::path& inPath, const fs::path& outPath, const fs::path& errPath) {
+  RunResult result;
+  std::vector<std::string> env = ChildEnvironment(), argStore = args;
   std::vector<char*> envp, argv;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStore{program};
-  argStore.insert(argStore.end(), args.begin(), args.end());
   for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -266,9 +323,9 @@ RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0 || chdir(runDir.c_str()) != 0)
+        dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
       _exit(127);
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   result.started = true;
@@ -293,6 +350,64 @@ RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
   return result;
 }
 
+std::string LowerAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 0x20) : c; });
+  return text;
+}
+
+// The run directory as the program sees it when it runs there, folded and
+// with its closing separator, or why it cannot be had. Under Wine the
+// directory's Windows path is what winepath makes of it.
+bool RunDirSpelling(const fs::path& scratch, const fs::path& runDir, std::string& out,
+                    std::string& why) {
+  if (!TheHost().windows) {
+    out = LowerAscii(runDir.string() + "/");
+    return true;
+  }
+  const std::string winepath = FindOnPath("winepath");
+  if (winepath.empty()) {
+    why = "no winepath on PATH";
+    return false;
+  }
+  RunResult run = RunChild({winepath, "-w", runDir.string()}, scratch, "/dev/null",
+                           scratch / "winepath.out", scratch / "winepath.err");
+  fs::remove(scratch / "winepath.out");
+  fs::remove(scratch / "winepath.err");
+  std::string path = Trim(run.out);
+  if (run.status != 0 || path.size() < 3 || path[1] != ':' || path.find('\n') != std::string::npos) {
+    why = "winepath gave no Windows path for " + runDir.string() + ": " + run.out + run.err;
+    return false;
+  }
+  if (path.back() != '\\') path += '\\';
+  out = LowerAscii(path);
+  return true;
+}
+
+// Runs the program as a user would: the run directory as the current
+// directory, LC_ALL=C so the console gets the Shift-JIS bytes, standard
+// input from a file or /dev/null. argv[0] is the program's absolute path;
+// under Wine it is the path Wine is given, which Wine hands on in the
+// Windows form.
+RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
+                     const std::vector<std::string>& args, const std::string* stdinBytes) {
+  RunResult result;
+  const fs::path inPath = stdinBytes ? scratch / "stdin" : fs::path("/dev/null");
+  if (stdinBytes && !WriteFile(inPath, *stdinBytes)) return result;
+  std::vector<std::string> argv;
+  if (TheHost().windows) {
+    const std::string wine = FindOnPath("wine");
+    if (wine.empty()) return result;
+    argv.push_back(wine);
+  }
+  std::error_code error;
+  const fs::path program = fs::canonical(TheHost().program, error);
+  if (error) return result;
+  argv.push_back(program.string());
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunChild(argv, runDir, inPath, scratch / "stdout", scratch / "stderr");
+}
+
 std::vector<std::string> CaseNames() {
   std::vector<std::string> names;
   std::error_code error;
@@ -310,8 +425,15 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 }
 
 const std::set<std::string> kCaseFiles = {
-    "args", "tree", "stdin", "stdout", "tags", "status",
-    "files", "expected", "tree_from", "needs", "README.txt"};
+    "args", "tree", "stdin", "stdout", "tags", "status", "files", "expected",
+    "tree_from", "needs", "hosts", "stdout.win", "tags.win", "status.win", "README.txt"};
+
+// An expected file of the case: the one that belongs to this host only when
+// there is one, else the one every host shares.
+bool ReadExpected(const fs::path& caseDir, const std::string& name, std::string& out) {
+  return (!TheHost().suffix.empty() && ReadFile(caseDir / (name + TheHost().suffix), out)) ||
+         ReadFile(caseDir / name, out);
+}
 
 // The checks of one file after the run: its expected bytes, or that it
 // must not exist.
@@ -336,10 +458,24 @@ TEST_P(GoldenCase, Run) {
       if (!Trim(line).empty() && !fs::exists(Trim(line)))
         GTEST_SKIP() << "this host has no " << Trim(line);
 
+  std::string hosts;
+  if (ReadFile(caseDir / "hosts", hosts)) {
+    bool listed = false, any = false;
+    for (const std::string& line : SplitLines(hosts)) {
+      const std::string host = Trim(line);
+      if (host.empty()) continue;
+      EXPECT_TRUE(host == "posix" || host == "windows") << "hosts: unknown host " << host;
+      listed = listed || host == TheHost().name;
+      any = true;
+    }
+    ASSERT_TRUE(any) << "hosts names no host";
+    if (!listed) GTEST_SKIP() << "a case for the other host (" << Trim(hosts) << " only)";
+  }
+
   std::string argsText, expectedOut, statusText;
   ASSERT_TRUE(ReadFile(caseDir / "args", argsText)) << "no args file";
-  ASSERT_TRUE(ReadFile(caseDir / "stdout", expectedOut)) << "no stdout file";
-  ASSERT_TRUE(ReadFile(caseDir / "status", statusText)) << "no status file";
+  ASSERT_TRUE(ReadExpected(caseDir, "stdout", expectedOut)) << "no stdout file";
+  ASSERT_TRUE(ReadExpected(caseDir, "status", statusText)) << "no status file";
   const int expectedStatus = std::atoi(Trim(statusText).c_str());
 
   const fs::path scratch = MakeScratchDir();
@@ -353,9 +489,8 @@ TEST_P(GoldenCase, Run) {
   } cleanup{scratch};
   const fs::path runDir = scratch / "run";
   fs::create_directory(runDir);
-  std::string cwd = runDir.string() + "/";
-  std::transform(cwd.begin(), cwd.end(), cwd.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 0x20) : c; });
+  std::string cwd, why;
+  ASSERT_TRUE(RunDirSpelling(scratch, runDir, cwd, why)) << why;
 
   std::string treeFrom;
   if (ReadFile(caseDir / "tree_from", treeFrom))
@@ -372,7 +507,7 @@ TEST_P(GoldenCase, Run) {
 
   std::vector<FileCheck> checks;
   std::string tagsExpected;
-  if (ReadFile(caseDir / "tags", tagsExpected))
+  if (ReadExpected(caseDir, "tags", tagsExpected))
     checks.push_back({"tags", true, Substitute(tagsExpected, cwd)});
   else
     checks.push_back({"tags", false, ""});
@@ -394,13 +529,15 @@ TEST_P(GoldenCase, Run) {
   }
 
   RunResult run = RunProgram(scratch, runDir, args, hasStdin ? &stdinBytes : nullptr);
-  ASSERT_TRUE(run.started) << "the program could not be started";
+  ASSERT_TRUE(run.started) << "the program could not be started: " << TheHost().program
+                           << (TheHost().windows ? " (through wine on PATH)" : "");
   ASSERT_FALSE(run.hung) << "the run did not end within " << kHangSeconds << " s";
   ASSERT_EQ(run.signal, 0) << "the program died of signal " << run.signal << "\n" << run.err;
 
-  EXPECT_TRUE(run.out == Substitute(expectedOut, cwd))
-      << "standard output differs (- expected, + written):\n"
-      << Diff(Substitute(expectedOut, cwd), run.out);
+  const std::string outExpected =
+      ReplaceAll(Substitute(expectedOut, cwd), "\n", TheHost().lineEnd);
+  EXPECT_TRUE(run.out == outExpected) << "standard output differs (- expected, + written):\n"
+                                      << Diff(outExpected, run.out);
   EXPECT_EQ(run.status, expectedStatus) << "exit status";
   EXPECT_EQ(run.err, "") << "standard error:\n" << run.err;
 

@@ -1,0 +1,3 @@
+#include <lib.h>
+#include "sub/part.h"
+int main_count;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -353,10 +354,24 @@ constexpr size_t kAheadWindowBytes = 16u << 20;   // bytes held ahead at most
 constexpr size_t kAheadWindowFiles = 128;         // files held ahead at most
 constexpr long long kAheadLargestFile = 16ll << 20;
 
+// The reading thread allocates with malloc alone: running out of memory
+// there must not run the program's out-of-memory end on a second thread; it
+// only leaves the file to be opened as usual.
+struct Bytes {
+  char* data = nullptr;
+  size_t size = 0;
+};
+
+void Release(Bytes& bytes) {
+  std::free(bytes.data);
+  bytes.data = nullptr;
+  bytes.size = 0;
+}
+
 struct AheadEntry {
   std::string path;
   enum State { kWaiting, kRead, kNotRead } state = kWaiting;
-  std::vector<char> bytes;
+  Bytes bytes;
 };
 
 struct ReadAhead {
@@ -369,7 +384,7 @@ struct ReadAhead {
   unsigned generation = 0;         // a new list stops the reading of the old
   bool threadStarted = false;
   // The head's bytes while a handle to them is open.
-  std::vector<char> open;
+  Bytes open;
   size_t openPosition = 0;
   bool isOpen = false;
 };
@@ -381,35 +396,39 @@ ReadAhead& Ahead() {
 
 // Reads a whole regular file as PlatformOpenRead would open it; false for
 // anything else (the scanning thread then opens it itself).
-bool ReadWholeRegularFile(const std::string& path, std::vector<char>& bytes) {
-  if (path.empty()) return false;
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+bool ReadWholeRegularFile(const char* path, Bytes& bytes) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kAheadLargestFile;
-  if (ok) {
-    try {
-      bytes.resize(static_cast<size_t>(st.st_size) + 1);
-      size_t used = 0;
-      for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-        ssize_t got = read(fd, bytes.data() + used, bytes.size() - used);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-          ok = false;
-          break;
-        }
-        if (got == 0) break;
-        used += static_cast<size_t>(got);
+  size_t capacity = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
+  char* data = ok ? static_cast<char*>(std::malloc(capacity)) : nullptr;
+  size_t used = 0;
+  ok = data != nullptr;
+  while (ok) {
+    if (used == capacity) {
+      char* larger = static_cast<char*>(std::realloc(data, capacity * 2));
+      if (larger == nullptr) {
+        ok = false;
+        break;
       }
-      bytes.resize(used);
-    } catch (const std::bad_alloc&) {
-      ok = false;
+      data = larger;
+      capacity *= 2;
     }
+    ssize_t got = read(fd, data + used, capacity - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    used += static_cast<size_t>(got);
   }
   close(fd);
-  if (!ok) std::vector<char>().swap(bytes);
-  return ok;
+  if (!ok) {
+    std::free(data);
+    return false;
+  }
+  bytes.data = data;
+  bytes.size = used;
+  return true;
 }
 
 void ReadAheadLoop() {
@@ -427,16 +446,20 @@ void ReadAheadLoop() {
     // on, or a new list come, while the file is read.
     unsigned generation = a.generation;
     size_t place = a.popped + a.next;
-    std::string path = a.entries[a.next].path;
+    char* path = strdup(a.entries[a.next].path.c_str());
     guard.unlock();
-    std::vector<char> bytes;
-    bool read = ReadWholeRegularFile(path, bytes);
+    Bytes bytes;
+    bool read = path != nullptr && ReadWholeRegularFile(path, bytes);
+    std::free(path);
     guard.lock();
-    if (generation != a.generation || place < a.popped) continue;
+    if (generation != a.generation || place < a.popped) {
+      Release(bytes);
+      continue;
+    }
     AheadEntry& entry = a.entries[place - a.popped];
     entry.state = read ? AheadEntry::kRead : AheadEntry::kNotRead;
-    a.heldBytes += bytes.size();
-    entry.bytes.swap(bytes);
+    a.heldBytes += bytes.size;
+    entry.bytes = bytes;
     a.next = place - a.popped + 1;
     a.changed.notify_all();
   }
@@ -452,8 +475,9 @@ int OpenFromReadAhead(const char* path) {
   a.changed.wait(guard, [&] { return a.entries.front().state != AheadEntry::kWaiting; });
   AheadEntry& head = a.entries.front();
   if (head.state != AheadEntry::kRead) return -1;
-  a.heldBytes -= head.bytes.size();
-  a.open.swap(head.bytes);
+  a.heldBytes -= head.bytes.size;
+  a.open = head.bytes;
+  head.bytes = Bytes();
   head.state = AheadEntry::kNotRead;  // taken
   a.openPosition = 0;
   a.isOpen = true;
@@ -547,9 +571,9 @@ int PlatformOpenRead(const char* path) {
 long PlatformRead(int handle, void* buffer, size_t size) {
   if (handle == kAheadHandle) {
     ReadAhead& a = Ahead();
-    size_t left = a.open.size() - a.openPosition;
+    size_t left = a.open.size - a.openPosition;
     size_t n = size < left ? size : left;
-    std::memcpy(buffer, a.open.data() + a.openPosition, n);
+    std::memcpy(buffer, a.open.data + a.openPosition, n);
     a.openPosition += n;
     return static_cast<long>(n);
   }
@@ -562,7 +586,7 @@ long PlatformRead(int handle, void* buffer, size_t size) {
 }
 
 long long PlatformFileSize(int handle) {
-  if (handle == kAheadHandle) return static_cast<long long>(Ahead().open.size());
+  if (handle == kAheadHandle) return static_cast<long long>(Ahead().open.size);
   const std::vector<long long>& sizes = OpenSizes();
   if (handle >= 0 && static_cast<size_t>(handle) < sizes.size() && sizes[static_cast<size_t>(handle)] >= 0)
     return sizes[static_cast<size_t>(handle)];
@@ -611,7 +635,7 @@ bool PlatformClose(int handle) {
   if (handle == kAheadHandle) {
     ReadAhead& a = Ahead();
     std::lock_guard<std::mutex> guard(a.lock);
-    std::vector<char>().swap(a.open);
+    Release(a.open);
     a.isOpen = false;
     return true;
   }
@@ -702,6 +726,7 @@ void PlatformReadAhead(const std::vector<std::string>& paths) {
   ReadAhead& a = Ahead();
   std::lock_guard<std::mutex> guard(a.lock);
   ++a.generation;
+  for (AheadEntry& entry : a.entries) Release(entry.bytes);
   a.entries.clear();
   a.next = 0;
   a.popped = 0;
@@ -735,7 +760,8 @@ void PlatformReadAheadPop() {
   ReadAhead& a = Ahead();
   std::lock_guard<std::mutex> guard(a.lock);
   if (a.entries.empty()) return;
-  a.heldBytes -= a.entries.front().bytes.size();
+  a.heldBytes -= a.entries.front().bytes.size;
+  Release(a.entries.front().bytes);
   a.entries.pop_front();
   ++a.popped;
   if (a.next > 0) --a.next;

@@ -61,6 +61,7 @@ void ParseCommandLine(int argc, char** argv) {
     }
   }
   // Second pass: specs and response files in the order they stand.
+  BeginSpecBatch();
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument[0] == '\0') continue;
@@ -69,4 +70,5 @@ void ParseCommandLine(int argc, char** argv) {
     else
       ExpandFileSpec(TargetFiles, argument);
   }
+  EndSpecBatch();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text.h"
@@ -12,6 +13,14 @@
 #include "platform/platform.h"
 
 namespace {
+
+// While a command line is read, each directory is listed once for all its
+// specs (zemrak /s *.c *.h walks the tree once).
+struct Listing {
+  bool listed;
+  std::vector<DirEntry> entries;
+};
+std::unordered_map<std::string, Listing>* searchListings = nullptr;
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -45,8 +54,21 @@ void SearchDirectory(NameList& list, const std::string& baseDir, const std::stri
   const size_t limit = HostPathLimits().path;
   if (baseDir.size() + pattern.size() >= limit) return;  // nothing is listed for a cut path
 
-  std::vector<DirEntry> entries;
-  if (!PlatformListDirectory(baseDir.c_str(), entries)) return;
+  std::vector<DirEntry> ownEntries;
+  const std::vector<DirEntry>* listing = &ownEntries;
+  if (searchListings != nullptr) {
+    auto known = searchListings->find(baseDir);
+    if (known == searchListings->end()) {
+      std::vector<DirEntry> entries;
+      bool listed = PlatformListDirectory(baseDir.c_str(), entries);
+      known = searchListings->emplace(baseDir, Listing{listed, std::move(entries)}).first;
+    }
+    if (!known->second.listed) return;
+    listing = &known->second.entries;
+  } else if (!PlatformListDirectory(baseDir.c_str(), ownEntries)) {
+    return;
+  }
+  const std::vector<DirEntry>& entries = *listing;
 
   if (Settings.SearchSubDir == 1) {
     for (const DirEntry& entry : entries) {
@@ -99,4 +121,13 @@ void ExpandFileSpec(NameList& list, const char* spec) {
   else
     baseDir = std::string(CurrentDir) + parts.directory;
   SearchDirectory(list, baseDir, pattern);
+}
+
+void BeginSpecBatch() {
+  if (searchListings == nullptr) searchListings = new std::unordered_map<std::string, Listing>;
+}
+
+void EndSpecBatch() {
+  delete searchListings;
+  searchListings = nullptr;
 }

@@ -10,3 +10,9 @@
 // the list is passed over and the search goes on. A spec, or a path made
 // from it, too long for the host matches nothing. Reports nothing.
 void ExpandFileSpec(NameList& list, const char* spec);
+
+// Between these two calls each directory is listed once, however many
+// specs search it: the listings are kept and reused. Used for the specs of
+// one command line, read in one go before anything is scanned.
+void BeginSpecBatch();
+void EndSpecBatch();

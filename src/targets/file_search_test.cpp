@@ -203,3 +203,25 @@ TEST(ExpandFileSpec, OverlongSpecAddsNothing) {
   EXPECT_EQ(Held(list), (Paths{fitting}));
   ListReset(list);
 }
+
+// Within one batch of specs a directory is read once: the specs of one
+// command line see the same listing, so /s *.c *.h walks the tree once.
+TEST(ExpandFileSpec, BatchListsEachDirectoryOnce) {
+  TempDir dir;
+  dir.Write("a.c", "");
+  dir.Write("sub/b.h", "");
+  ResetRunState(dir.path.c_str(), "");
+  Settings.SearchSubDir = 1;
+  NameList list;
+  BeginSpecBatch();
+  ExpandFileSpec(list, "*.c");
+  dir.Write("late.h", "");  // made after the listing was read
+  ExpandFileSpec(list, "*.h");
+  EndSpecBatch();
+  EXPECT_EQ(Sorted(Held(list)), Sorted({dir.path + "a.c", dir.path + Host("sub/b.h")}));
+
+  // Outside a batch every search reads the directory anew.
+  ExpandFileSpec(list, "*.h");
+  EXPECT_EQ(ListContains(list, (dir.path + "late.h").c_str()), 1);
+  ListReset(list);
+}

@@ -383,6 +383,8 @@ struct ReadAhead {
   size_t heldBytes = 0;
   unsigned generation = 0;         // a new list stops the reading of the old
   bool threadStarted = false;
+  bool readerWaiting = false;   // the reading thread waits for room or entries
+  bool scannerWaiting = false;  // the scanning thread waits for the head
   // The head's bytes while a handle to them is open.
   Bytes open;
   size_t openPosition = 0;
@@ -431,13 +433,29 @@ bool ReadWholeRegularFile(const char* path, Bytes& bytes) {
   return true;
 }
 
+// There is an entry to read and room to hold it. A full window is refilled
+// only from half, so that one wake-up serves many files.
+bool ReaderCanGoOn(const ReadAhead& a) {
+  if (a.next >= a.entries.size()) return false;
+  if (a.readerWaiting) return a.next < kAheadWindowFiles / 2 && a.heldBytes < kAheadWindowBytes / 2;
+  return a.next < kAheadWindowFiles && a.heldBytes < kAheadWindowBytes;
+}
+
+// Called by the scanning thread, the lock held, after it made room or
+// changed the list.
+void WakeReader(ReadAhead& a) {
+  if (a.readerWaiting && ReaderCanGoOn(a)) a.changed.notify_all();
+}
+
 void ReadAheadLoop() {
   ReadAhead& a = Ahead();
   std::unique_lock<std::mutex> guard(a.lock);
   for (;;) {
-    a.changed.wait(guard, [&] {
-      return a.next < a.entries.size() && a.next < kAheadWindowFiles && a.heldBytes < kAheadWindowBytes;
-    });
+    if (!ReaderCanGoOn(a)) {
+      a.readerWaiting = true;
+      a.changed.wait(guard, [&] { return ReaderCanGoOn(a); });
+      a.readerWaiting = false;
+    }
     if (a.entries[a.next].state != AheadEntry::kWaiting) {
       ++a.next;
       continue;
@@ -461,7 +479,7 @@ void ReadAheadLoop() {
     a.heldBytes += bytes.size;
     entry.bytes = bytes;
     a.next = place - a.popped + 1;
-    a.changed.notify_all();
+    if (a.scannerWaiting) a.changed.notify_all();
   }
 }
 
@@ -472,7 +490,11 @@ int OpenFromReadAhead(const char* path) {
   ReadAhead& a = Ahead();
   std::unique_lock<std::mutex> guard(a.lock);
   if (a.entries.empty() || a.isOpen || a.entries.front().path != path) return -2;
-  a.changed.wait(guard, [&] { return a.entries.front().state != AheadEntry::kWaiting; });
+  if (a.entries.front().state == AheadEntry::kWaiting) {
+    a.scannerWaiting = true;
+    a.changed.wait(guard, [&] { return a.entries.front().state != AheadEntry::kWaiting; });
+    a.scannerWaiting = false;
+  }
   AheadEntry& head = a.entries.front();
   if (head.state != AheadEntry::kRead) return -1;
   a.heldBytes -= head.bytes.size;
@@ -481,7 +503,7 @@ int OpenFromReadAhead(const char* path) {
   head.state = AheadEntry::kNotRead;  // taken
   a.openPosition = 0;
   a.isOpen = true;
-  a.changed.notify_all();
+  WakeReader(a);
   return kAheadHandle;
 }
 }  // namespace
@@ -744,6 +766,7 @@ void PlatformReadAhead(const std::vector<std::string>& paths) {
     }
     a.entries.push_back(std::move(entry));
   }
+  WakeReader(a);
   if (!a.threadStarted) {
     try {
       std::thread(ReadAheadLoop).detach();
@@ -753,7 +776,6 @@ void PlatformReadAhead(const std::vector<std::string>& paths) {
       for (AheadEntry& entry : a.entries) entry.state = AheadEntry::kNotRead;
     }
   }
-  a.changed.notify_all();
 }
 
 void PlatformReadAheadPop() {
@@ -765,5 +787,5 @@ void PlatformReadAheadPop() {
   a.entries.pop_front();
   ++a.popped;
   if (a.next > 0) --a.next;
-  a.changed.notify_all();
+  WakeReader(a);
 }

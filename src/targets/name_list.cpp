@@ -72,8 +72,8 @@ static void* ArenaAlloc(size_t size) {
   return p;
 }
 
-static bool SameText(const NameNode* node, const char* text, size_t length, uint32_t hash) {
-  return node->hash == hash && node->length == length && std::memcmp(node->name, text, length) == 0;
+static bool SameText(const NameNode* node, const char* text, size_t length) {
+  return node->length == length && std::memcmp(node->name, text, length) == 0;
 }
 
 static void IndexInit(NameIndex* index, size_t slotCount) {
@@ -105,7 +105,7 @@ static IndexSlot* IndexProbe(const NameIndex* index, const char* text, size_t le
   for (;;) {
     IndexSlot* slot = &index->slots[i];
     if (slot->node == nullptr) return slot;
-    if (slot->hash == hash && slot->node != kReleasedSlot && SameText(slot->node, text, length, hash))
+    if (slot->hash == hash && slot->node != kReleasedSlot && SameText(slot->node, text, length))
       return slot;
     i = (i + 1) & index->mask;
   }
@@ -119,7 +119,7 @@ void ListAdd(NameList& list, const char* text, size_t length) {
   std::memcpy(node->name, text, length);
   node->name[length] = '\0';
   node->length = static_cast<uint32_t>(length);
-  node->hash = NameHash(text, length);
+  uint32_t hash = NameHash(text, length);
   node->copies = 1;
 
   if (list.first == nullptr) {
@@ -134,16 +134,16 @@ void ListAdd(NameList& list, const char* text, size_t length) {
     list.index = static_cast<NameIndex*>(AllocOrDie(sizeof(NameIndex)));
     IndexInit(list.index, 64);
   }
-  IndexSlot* slot = IndexProbe(list.index, node->name, length, node->hash);
+  IndexSlot* slot = IndexProbe(list.index, node->name, length, hash);
   if (slot->node != nullptr) {
     ++slot->node->copies;
     return;
   }
   if ((list.index->occupied + 1) * 4 > (list.index->mask + 1) * 3) {
     IndexGrow(list.index);
-    slot = IndexProbe(list.index, node->name, length, node->hash);
+    slot = IndexProbe(list.index, node->name, length, hash);
   }
-  slot->hash = node->hash;
+  slot->hash = hash;
   slot->node = node;
   ++list.index->occupied;
 }
@@ -167,7 +167,7 @@ void ListReleaseFirst(NameList& list) {
   if (node == nullptr) return;
   list.first = node->next;
 
-  IndexSlot* slot = IndexProbe(list.index, node->name, node->length, node->hash);
+  IndexSlot* slot = IndexProbe(list.index, node->name, node->length, NameHash(node->name, node->length));
   if (slot->node != nullptr) {
     NameNode* keeper = slot->node;
     if (keeper != node) {
@@ -175,7 +175,7 @@ void ListReleaseFirst(NameList& list) {
     } else if (node->copies > 1) {
       // Another node holds the same text: it takes over the index entry.
       NameNode* other = list.first;
-      while (!SameText(other, node->name, node->length, node->hash)) other = other->next;
+      while (!SameText(other, node->name, node->length)) other = other->next;
       other->copies = node->copies - 1;
       slot->node = other;
     } else {

@@ -11,7 +11,6 @@ struct NameIndex;
 
 struct NameNode {
   NameNode* next;
-  uint32_t hash;
   uint32_t length;
   uint32_t copies;  // for the node the index refers to: nodes with this text
   char name[1];     // the node's own copy of the text, zero-terminated

@@ -1,0 +1,617 @@
+#!/usr/bin/env python3
+"""Measures zemrak beside cat and the peer taggers; run by bench/run.sh.
+
+For each tree: the .c/.h files are listed, locked in the page cache with
+vmtouch, and every command runs BENCH_REPEAT times, the commands taking
+turns so that each repetition of one sits beside a repetition of the others.
+Wall time is taken around the process, CPU time (user + system) from the
+rusage that wait4 reports for it and the children it waited for, peak RSS
+from /usr/bin/time.
+zemrak's tags file and console output are hashed on every run and must not
+change between runs; they are also compared with a kept reference.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Generated trees: arguments of gen_tree.py. The two macro trees have the
+# same density of #define names, so their time per MB should agree if the
+# cost of a name does not grow with the number of names.
+GEN_TREES = {
+    "gen-small": ["--seed", "1", "--files", "300", "--mb", "12"],
+    "gen-large": ["--seed", "2", "--files", "600", "--mb", "96"],
+    "gen-macros-small": ["--seed", "4", "--files", "100", "--mb", "20", "--macros", "250000"],
+    "gen-macros": ["--seed", "3", "--files", "400", "--mb", "80", "--macros", "1000000"],
+}
+# Kernel trees: folders of the kernel tree; None is the whole tree.
+KERNEL_TREES = {
+    "lib": ["lib"],
+    "mid": ["kernel", "lib", "mm", "fs/ext4", "include/linux"],
+    "full": None,
+}
+QUICK = ["gen-small", "lib", "mid"]
+ALL = ["gen-small", "gen-large", "gen-macros-small", "gen-macros", "lib", "mid", "full"]
+# Pairs whose time per MB shows whether zemrak's time grows linearly.
+LINEAR_PAIRS = [("gen-small", "gen-large"), ("gen-macros-small", "gen-macros"), ("mid", "full")]
+
+PROFILE_MARK = "; written by bench/measure.py for one measured run; removed after it\n"
+SETTINGS_FILES = ("zemrak.ini", "keyword.lst", "uputfile.lst", "uputdata.lst")
+
+
+def log(*parts):
+    print("bench:", *parts, file=sys.stderr, flush=True)
+
+
+# ---- trees ------------------------------------------------------------------
+
+def generated_tree(name, cache):
+    """The generated tree, written again only when its arguments or the
+    generator changed."""
+    root = os.path.join(cache, "gen", name)
+    with open(os.path.join(HERE, "gen_tree.py"), "rb") as f:
+        stamp = hashlib.sha256(f.read() + repr(GEN_TREES[name]).encode()).hexdigest()
+    stamp_path = os.path.join(root, ".stamp")
+    try:
+        with open(stamp_path) as f:
+            if f.read().strip() == stamp:
+                return root
+    except OSError:
+        pass
+    log("generating", name, " ".join(GEN_TREES[name]))
+    subprocess.run([sys.executable, os.path.join(HERE, "gen_tree.py"), root] + GEN_TREES[name],
+                   check=True, stdout=subprocess.DEVNULL)
+    with open(stamp_path, "w") as f:
+        f.write(stamp + "\n")
+    return root
+
+
+def list_sources(root, folders):
+    """The .c and .h files below the folders, as zemrak's /s finds them:
+    folders whose names begin with a dot and links to folders are not
+    entered; links to regular files count. Paths relative to root, sorted."""
+    found = []
+    for top in folders:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
+            dirnames[:] = sorted(d for d in dirnames if not d.startswith("."))
+            for name in filenames:
+                if name.startswith(".") or os.path.splitext(name)[1].lower() not in (".c", ".h"):
+                    continue
+                path = os.path.join(dirpath, name)
+                if os.path.isfile(path):
+                    found.append(os.path.relpath(path, root))
+    found.sort()
+    return found
+
+
+def fingerprint(root, files):
+    h = hashlib.sha256()
+    total = 0
+    for rel in files:
+        st = os.stat(os.path.join(root, rel))
+        total += st.st_size
+        h.update(("%s\0%d\0%d\n" % (rel, st.st_size, st.st_mtime_ns)).encode("utf-8", "surrogateescape"))
+    return h.hexdigest(), total
+
+
+# ---- running ----------------------------------------------------------------
+
+class Result:
+    def __init__(self):
+        self.wall = []
+        self.cpu = []
+        self.rss_kib = []
+        self.status = []
+        self.timed_out = False
+        self.digests = []     # zemrak: (tags digest, console digest) per run
+        self.kept = []        # zemrak: outputs of runs that differ from the first
+        self.out_lines = None
+
+
+def run_once(argv, cwd, stdin_path, stdout_path, stderr_path, timeout, env):
+    """Runs argv; returns (wall s, cpu s, peak RSS KiB, exit status or None
+    when it was given up at the timeout).
+
+    The command runs under /usr/bin/time, which only reports the peak RSS:
+    a child forked from this Python process would carry Python's own RSS
+    high-water mark across its exec. Wall time is taken here, CPU time from
+    wait4 (time's own share is a millisecond or so)."""
+    rss_path = stderr_path + ".rss"
+    argv = ["/usr/bin/time", "-f", "%M", "-o", rss_path, "--"] + argv
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    stdout = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
+    stderr = open(stderr_path, "wb")
+    killed = []
+
+    try:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin, stdout=stdout, stderr=stderr,
+                                env=env, start_new_session=True)
+
+        def give_up():
+            killed.append(True)
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+        timer = threading.Timer(timeout, give_up)
+        timer.start()
+        _, raw, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        timer.cancel()
+        status = None if killed else os.waitstatus_to_exitcode(raw)
+        proc.returncode = os.waitstatus_to_exitcode(raw)
+    finally:
+        for f in (stdin, stdout):
+            if f is not subprocess.DEVNULL:
+                f.close()
+        stderr.close()
+    rss = float("nan")
+    try:
+        with open(rss_path) as f:
+            rss = int(f.read().split()[-1])
+    except (OSError, ValueError, IndexError):
+        pass
+    if status not in (0, None):
+        with open(stderr_path, "rb") as f:
+            err = f.read(400).decode("utf-8", "replace").strip()
+        log("%s: exit status %s %s" % (os.path.basename(argv[6]), status, err))
+    return wall, usage.ru_utime + usage.ru_stime, rss, status
+
+
+def sha_file(path):
+    h = hashlib.sha256()
+    try:
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                h.update(block)
+    except FileNotFoundError:
+        return "missing"
+    return h.hexdigest()
+
+
+def count_lines(path):
+    n = 0
+    try:
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                n += block.count(b"\n")
+    except FileNotFoundError:
+        return None
+    return n
+
+
+class Lock:
+    """Keeps the files in the page cache while measuring (vmtouch -l)."""
+
+    def __init__(self, root, files, work):
+        self.pidfile = os.path.join(work, "vmtouch.pid")
+        self.listfile = os.path.join(work, "vmtouch.list")
+        with open(self.listfile, "wb") as f:
+            for rel in files:
+                f.write(os.path.join(root, rel).encode("utf-8", "surrogateescape") + b"\0")
+        self.pid = None
+
+    def __enter__(self):
+        if shutil.which("vmtouch") is None:
+            log("vmtouch not found: the files are NOT locked in memory; figures may measure the disk")
+            return self
+        if os.path.exists(self.pidfile):
+            os.unlink(self.pidfile)
+        subprocess.run(["vmtouch", "-q", "-d", "-l", "-w", "-m", "4G", "-P", self.pidfile,
+                        "-0", "-b", self.listfile], check=True)
+        for _ in range(200):
+            if os.path.exists(self.pidfile):
+                break
+            time.sleep(0.05)
+        with open(self.pidfile) as f:
+            self.pid = int(f.read().strip())
+        return self
+
+    def resident(self):
+        """vmtouch's own count of the pages of the files that are in memory."""
+        if self.pid is None:
+            return "not locked (no vmtouch)"
+        run = subprocess.run(["vmtouch", "-0", "-b", self.listfile], capture_output=True, text=True)
+        for line in run.stdout.splitlines():
+            if "Resident Pages" in line:
+                return "locked by vmtouch; " + " ".join(line.split())
+        return "locked by vmtouch"
+
+    def __exit__(self, *exc):
+        if self.pid:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            self.pid = None
+
+
+# ---- one tree -----------------------------------------------------------------
+
+def check_clean(root, program_dir):
+    """No settings may be picked up from a former run or from the tree."""
+    for where in (root, program_dir):
+        for name in SETTINGS_FILES:
+            path = os.path.join(where, name)
+            if not os.path.exists(path):
+                continue
+            with open(path, "rb") as f:
+                own = f.read().startswith(PROFILE_MARK.encode())
+            if own:
+                os.unlink(path)  # left by an interrupted run of ours
+            else:
+                sys.exit("bench: %s would change zemrak's settings; move it away first" % path)
+
+
+def commands(folders, files, zemrak, work, peers):
+    """(label, argv, stdin file, stdout file, profile text or None)."""
+    listnl = os.path.join(work, "files.list")
+    list0 = os.path.join(work, "files.list0")
+    with open(listnl, "wb") as f, open(list0, "wb") as g:
+        for rel in files:
+            b = rel.encode("utf-8", "surrogateescape")
+            f.write(b + b"\n")
+            g.write(b + b"\0")
+    if folders is None:
+        zargs = ["/s", "*.c", "*.h"]
+        dirs = ["."]
+    else:
+        rsp = os.path.join(work, "specs.rsp")
+        with open(rsp, "w") as f:
+            for d in folders:
+                f.write("%s/*.c %s/*.h\n" % (d, d))
+        zargs = ["/s", "-f" + rsp]
+        dirs = list(folders)
+    out = lambda name: os.path.join(work, name)
+    cmds = [
+        ("cat", ["sh", "-c", 'exec xargs -0 cat -- < "$0" > /dev/null', list0], None, None, None),
+        ("zemrak", [zemrak] + zargs, None, out("zemrak.console"), None),
+        ("zemrak CommentBCPL=on", [zemrak] + zargs, None, out("zemrak-bcpl.console"),
+         PROFILE_MARK + "[ZEMRAK]\nCommentBCPL=on\n"),
+    ]
+    if peers:
+        ctags_opts = ["--languages=C", "--langmap=C:+.h", "-R"]
+        cmds += [
+            ("ctags (Universal)", ["ctags-universal"] + ctags_opts + ["-f", out("uctags.tags")] + dirs,
+             None, None, None),
+            ("ctags (Universal) --sort=no",
+             ["ctags-universal"] + ctags_opts + ["--sort=no", "-f", out("uctags-nosort.tags")] + dirs,
+             None, None, None),
+            ("ctags-exuberant", ["ctags-exuberant"] + ctags_opts + ["-f", out("ectags.tags")] + dirs,
+             None, None, None),
+            ("etags.emacs", ["etags.emacs", "-o", out("etags.TAGS"), "-"], listnl, None, None),
+        ]
+        for label, argv, *_ in cmds[3:]:
+            if shutil.which(argv[0]) is None:
+                log("%s not found: %s is left out" % (argv[0], label))
+        cmds = [c for c in cmds if c[0] in ("cat",) or c[1][0] == zemrak or shutil.which(c[1][0])]
+    return cmds
+
+
+def measure_tree(tree, args, repeat, timeout, peers):
+    cache = args.cache
+    if tree in GEN_TREES:
+        root, folders = generated_tree(tree, cache), None
+    else:
+        root, folders = args.kernel, KERNEL_TREES[tree]
+    files = list_sources(root, folders if folders else ["."])
+    if not files:
+        sys.exit("bench: no .c/.h files in %s" % tree)
+    digest, total = fingerprint(root, files)
+    mb = total / 1e6
+    work = os.path.join(cache, "out", tree)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    zemrak = args.zemrak
+    check_clean(root, os.path.dirname(zemrak))
+    cmds = commands(folders, files, zemrak, work, peers)
+    env = dict(os.environ, LC_ALL="C")
+    results = {c[0]: Result() for c in cmds}
+    log("%s: %d files, %.1f MB; %d runs of %d commands" % (tree, len(files), mb, repeat, len(cmds)))
+    with Lock(root, files, work) as lock:
+        resident = lock.resident()
+        for rep in range(repeat):
+            for label, argv, stdin, stdout, profile in cmds:
+                res = results[label]
+                if res.timed_out:
+                    continue
+                is_zemrak = argv[0] == zemrak
+                tags_in_tree = os.path.join(root, "tags")
+                if is_zemrak:
+                    if os.path.exists(tags_in_tree):
+                        os.unlink(tags_in_tree)
+                    if profile:
+                        with open(os.path.join(root, "zemrak.ini"), "w") as f:
+                            f.write(profile)
+                errfile = os.path.join(work, "stderr-%d.txt" % cmds.index((label, argv, stdin, stdout, profile)))
+                # zemrak's later runs write beside the first, and are kept
+                # only when they differ from it.
+                console = stdout
+                if is_zemrak and rep > 0:
+                    console = "%s.run%d.console" % (stdout[:-len(".console")], rep + 1)
+                try:
+                    wall, cpu, rss, status = run_once(argv, root, stdin, console, errfile, timeout, env)
+                finally:
+                    if profile:
+                        os.unlink(os.path.join(root, "zemrak.ini"))
+                res.wall.append(wall)
+                res.cpu.append(cpu)
+                res.rss_kib.append(rss)
+                res.status.append(status)
+                if status is None:
+                    res.timed_out = True
+                    log("%s: %s gave up after %d s" % (tree, label, timeout))
+                if is_zemrak:
+                    tags = console[:-len(".console")] + ".tags"
+                    if os.path.exists(tags_in_tree):
+                        os.replace(tags_in_tree, tags)
+                    elif os.path.exists(tags):
+                        os.unlink(tags)
+                    res.digests.append((sha_file(tags), sha_file(console)))
+                    if rep > 0:
+                        if res.digests[-1] == res.digests[0]:
+                            for path in (tags, console):
+                                if os.path.exists(path):
+                                    os.unlink(path)
+                        else:
+                            res.kept.append(console[:-len(".console")])
+    for label, argv, stdin, stdout, profile in cmds:
+        res = results[label]
+        if argv[0] == zemrak:
+            res.out_lines = count_lines(stdout[:-len(".console")] + ".tags")
+            res.coverage = coverage(stdout, root, files)
+        else:
+            # The peers' outputs are only counted (on the whole tree they
+            # come to gigabytes).
+            for flag in ("-f", "-o"):
+                if flag in argv:
+                    path = argv[argv.index(flag) + 1]
+                    res.out_lines = count_lines(path)
+                    if os.path.exists(path):
+                        os.unlink(path)
+    report = {"tree": tree, "files": len(files), "bytes": total, "mb": mb, "results": results,
+              "cmds": cmds, "work": work, "fingerprint": digest, "root": root, "resident": resident}
+    report["checks"] = check_outputs(tree, cmds, results, work, digest, args)
+    return report
+
+
+def coverage(console, root, files):
+    """What the console says zemrak scanned, beside the files listed: each
+    scan prints the file's path (built from the current directory, folded to
+    lower case); "Error : " lines are the messages of the scan."""
+    prefix = root.lower().encode() + b"/"
+    listed = set(f.lower() for f in files)
+    scans, errors, other = [], 0, 0
+    try:
+        with open(console, "rb") as f:
+            for line in f:
+                line = line.rstrip(b"\r\n")
+                if line.startswith(prefix):
+                    scans.append(os.path.normpath(line[len(prefix):].decode("utf-8", "surrogateescape")))
+                elif line.startswith(b"Error : "):
+                    errors += 1
+                else:
+                    other += 1
+    except FileNotFoundError:
+        return "no console output"
+    seen = set(scans)
+    inside = seen & listed
+    return ("%d scans of %d distinct files: %d of the %d files listed (%d listed files differ only "
+            "in case from another), %d outside the list, %d scanned again under another path; "
+            "%d error lines, %d other lines" % (
+                len(scans), len(seen), len(inside), len(files), len(files) - len(listed),
+                len(seen - listed), len(scans) - len(seen), errors, other))
+
+
+def check_outputs(tree, cmds, results, work, digest, args):
+    """Same bytes on every repetition; same bytes as the kept reference."""
+    lines = []
+    for label, argv, stdin, stdout, profile in cmds:
+        if argv[0] != args.zemrak:
+            continue
+        res = results[label]
+        kinds = sorted(set(res.digests))
+        status = sorted(set(s for s in res.status if s is not None))
+        if len(kinds) == 1:
+            lines.append("%s: tags file and console output identical on all %d runs (exit status %s)"
+                         % (label, len(res.digests), ",".join(map(str, status))))
+        else:
+            lines.append("%s: OUTPUT CHANGED BETWEEN RUNS (%d different results in %d runs; "
+                         "runs that differ from the first kept as %s.*)"
+                         % (label, len(kinds), len(res.digests),
+                            ", ".join(os.path.relpath(k, HERE) + ".*" for k in res.kept)))
+        if kinds and kinds[0][0] == "missing":
+            lines.append("%s: no tags file was written" % label)
+        variant = "bcpl" if profile else "default"
+        ref = os.path.join(args.cache, "reference-%s-%s" % (tree, variant))
+        tags = stdout[:-len(".console")] + ".tags"
+        lines.append("%s: %s" % (label, compare_reference(ref, tags, stdout, digest, args.reset_reference,
+                                                          len(kinds) == 1)))
+    return lines
+
+
+def compare_reference(ref, tags, console, digest, reset, steady):
+    """Compares the first run's output with the kept reference; saves it as
+    the reference when there is none (or it is of other files, or a reset
+    was asked for) and the output was the same on every run."""
+    meta_path = ref + ".json"
+    meta = None
+    if os.path.exists(meta_path) and not reset:
+        with open(meta_path) as f:
+            meta = json.load(f)
+    if meta is not None and meta.get("fingerprint") == digest:
+        verdict = []
+        for kind, path in (("tags", tags), ("console", console)):
+            kept = ref + "." + kind
+            same = sha_file(kept) == sha_file(path)
+            verdict.append("%s %s" % (kind, "SAME" if same else "DIFFERENT"))
+            if not same:
+                verdict[-1] += " (" + first_difference(kept, path) + ")"
+        return "against the reference of %s: %s" % (meta.get("saved", "?"), ", ".join(verdict))
+    if not steady:
+        return "no reference saved from output that changed between runs"
+    why = "reset" if reset else "saved"
+    if meta is not None:
+        why = "of other files replaced"
+    for kind, path in (("tags", tags), ("console", console)):
+        if os.path.exists(path):
+            shutil.copyfile(path, ref + "." + kind)
+        elif os.path.exists(ref + "." + kind):
+            os.unlink(ref + "." + kind)
+    with open(meta_path, "w") as f:
+        json.dump({"fingerprint": digest, "saved": time.strftime("%Y-%m-%d %H:%M")}, f)
+    return "reference %s (%s.*)" % (why, os.path.relpath(ref, HERE))
+
+
+def first_difference(a, b):
+    try:
+        with open(a, "rb") as fa, open(b, "rb") as fb:
+            n = 0
+            for la, lb in zip(fa, fb):
+                n += 1
+                if la != lb:
+                    return "first at line %d" % n
+            rest_a, rest_b = fa.read(), fb.read()
+            if rest_a or rest_b:
+                return "one is longer, from line %d" % (n + 1)
+    except FileNotFoundError as e:
+        return "missing: %s" % e.filename
+    return "?"
+
+
+def callgrind(report, args):
+    """Instructions zemrak executes on the tree, an exact figure."""
+    cmds = report["cmds"]
+    label, argv = cmds[1][0], cmds[1][1]
+    out = os.path.join(report["work"], "callgrind.txt")
+    root = report["root"]
+    run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + argv,
+                         cwd=root, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
+    tags = os.path.join(root, "tags")
+    if os.path.exists(tags):
+        os.unlink(tags)
+    for line in run.stderr.decode("utf-8", "replace").splitlines():
+        if "Collected :" in line:
+            n = int(line.split(":")[-1])
+            return "%s under callgrind: %d instructions, %.0f per byte" % (label, n, n / report["bytes"])
+    return "callgrind gave no count"
+
+
+# ---- printing -----------------------------------------------------------------
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+def print_tree(report, out):
+    res = report["results"]
+    mb = report["mb"]
+    cat = median(res["cat"].wall) if "cat" in res else None
+    zem = median(res["zemrak"].wall) if "zemrak" in res else None
+    p = lambda s="": print(s, file=out)
+    p()
+    p("== %s: %d files, %.1f MB (%s) ==" % (report["tree"], report["files"], mb, report["root"]))
+    p("%-29s %9s %15s %8s %9s %8s %7s %8s %8s %9s" % (
+        "command", "wall med", "wall min-max", "cpu med", "peak RSS", "MB/s", "ms/MB",
+        "/zemrak", "/cat", "lines out"))
+    for label, argv, *_ in report["cmds"]:
+        r = res[label]
+        w = median(r.wall)
+        c = median(r.cpu)
+        rss = max(r.rss_kib) / 1024 if r.rss_kib else float("nan")
+        bad = ""
+        if r.timed_out:
+            bad = "  gave up (timeout)"
+        elif any(s != 0 for s in r.status):
+            bad = "  exit status %s" % sorted(set(r.status))
+        vs_z = "%.2f" % (w / zem) if zem and label != "zemrak" else ""
+        vs_c = "%.2f" % (w / cat) if cat and label != "cat" else ""
+        lines = "" if r.out_lines is None else "%d" % r.out_lines
+        p("%-29s %8.3fs %6.3f-%-7.3f %7.3fs %6.1f MiB %8.1f %7.2f %8s %8s %9s%s" % (
+            label, w, min(r.wall), max(r.wall), c, rss, mb / w, 1000 * w / mb, vs_z, vs_c, lines, bad))
+    if report.get("resident"):
+        p("page cache: %s" % report["resident"])
+    z = res.get("zemrak")
+    if z is not None and getattr(z, "coverage", None):
+        p("zemrak console: %s" % z.coverage)
+    for line in report["checks"]:
+        p(line)
+    if report.get("callgrind"):
+        p(report["callgrind"])
+
+
+def print_linearity(reports, out):
+    by = {r["tree"]: r for r in reports}
+    rows = []
+    for a, b in LINEAR_PAIRS:
+        if a in by and b in by:
+            ra, rb = by[a], by[b]
+            ta = 1000 * median(ra["results"]["zemrak"].wall) / ra["mb"]
+            tb = 1000 * median(rb["results"]["zemrak"].wall) / rb["mb"]
+            rows.append("zemrak ms/MB: %s %.2f (%.0f MB), %s %.2f (%.0f MB); ratio %.2f"
+                        % (a, ta, ra["mb"], b, tb, rb["mb"], tb / ta))
+    if rows:
+        print("\n== time per MB at two sizes ==", file=out)
+        for row in rows:
+            print(row, file=out)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--zemrak", required=True)
+    ap.add_argument("--cache", required=True)
+    ap.add_argument("--kernel", required=True)
+    args = ap.parse_args()
+    args.zemrak = os.path.abspath(args.zemrak)
+    args.reset_reference = os.environ.get("BENCH_RESET_REFERENCE", "") == "1"
+    repeat = int(os.environ.get("BENCH_REPEAT", "") or 3)
+    timeout = float(os.environ.get("BENCH_TIMEOUT", "") or 900)
+    peers = os.environ.get("BENCH_PEERS", "1") != "0"
+    wanted = os.environ.get("BENCH_TREES", "").replace(",", " ").split() or ["quick"]
+    trees = []
+    for name in wanted:
+        for t in (QUICK if name == "quick" else ALL if name == "all" else [name]):
+            if t not in GEN_TREES and t not in KERNEL_TREES:
+                sys.exit("bench: unknown tree %r (known: %s, quick, all)" % (t, " ".join(ALL)))
+            if t not in trees:
+                trees.append(t)
+    if any(c.isupper() for c in args.cache):
+        log("note: the cache path holds capitals; zemrak folds paths and resolves every one "
+            "without regard to case, which these figures then include")
+
+    reports = []
+    for tree in trees:
+        report = measure_tree(tree, args, repeat, timeout, peers)
+        if os.environ.get("BENCH_CALLGRIND") == "1":
+            log("%s: zemrak under callgrind" % tree)
+            report["callgrind"] = callgrind(report, args)
+        reports.append(report)
+        print_tree(report, sys.stdout)
+        sys.stdout.flush()
+    print_linearity(reports, sys.stdout)
+
+    stamp = time.strftime("%Y%m%d-%H%M%S")
+    keep = os.path.join(args.cache, "results-%s.txt" % stamp)
+    with open(keep, "w") as f:
+        print("zemrak benchmark %s, %d runs each, LC_ALL=C, files locked in memory" % (stamp, repeat), file=f)
+        for r in reports:
+            print_tree(r, f)
+        print_linearity(reports, f)
+    print("\n(kept in %s)" % os.path.relpath(keep, os.getcwd()))
+
+
+if __name__ == "__main__":
+    main()

@@ -12,6 +12,10 @@
 #include "scan/source_file.h"
 #include "targets/name_list.h"
 
+static bool IsIdentifierStart(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
 static bool IsToken(const char* token, size_t length, const char* word) {
   size_t n = std::strlen(word);
   return length == n && std::memcmp(token, word, n) == 0;
@@ -91,6 +95,12 @@ int HandleDirective(char* token) {
   if (IsToken(token, length, "define")) {
     length = NextToken(token);
     if (length == 0 || token[0] == '\n') return 0;
+    // Only an identifier names a macro: "#define 16" or "#define (x)" would
+    // otherwise write a tag for a number or a bracket.
+    if (!IsIdentifierStart(static_cast<unsigned char>(token[0]))) {
+      SkipDirectiveLine();
+      return 0;
+    }
     // The name becomes a type word and is tagged; the two are independent,
     // and the tag's work hides the wait for the type words' index.
     ListPrefetch(TypeNames, token, length);

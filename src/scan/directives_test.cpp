@@ -26,6 +26,8 @@ TEST(HandleDirective, DefinesAndDirectiveLines) {
       {"continuation before CR LF", "#define A \\\r\n  1\r\nint z;\r\n", "A:1 z:3", true},
       {"lone number sign", "#\nint x;\n", "x:2", true},
       {"define without a name", "#define\nint x;\n", "x:2", true},
+      // Only an identifier names a macro; the rest of such a line is passed over.
+      {"define of a number or a bracket", "#define 16 x\n#define (y) z\nint w;\n", "w:3", true},
       {"other directive passed over", "#pragma pack(1) int no;\nint x;\n", "x:2", true},
       {"conditionals are not evaluated",
        "#ifdef A\nint f(int a) {\n#else\nint f(int a, int b) {\n#endif\nreturn 0;\n}\nint g;\n", "f:2", true},

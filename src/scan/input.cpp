@@ -27,11 +27,11 @@ struct CharClassTable {
   unsigned char of[256];
   CharClassTable() {
     for (int c = 0; c < 256; ++c) of[c] = kSingle;
-    of[' '] = of['\t'] = of[0x0B] = of[0x0C] = kBlank;
+    of[0x20] = of[0x09] = of[0x0B] = of[0x0C] = kBlank;  // space, tab, VT, FF
     for (int c = 'A'; c <= 'Z'; ++c) of[c] = kWord;
     for (int c = 'a'; c <= 'z'; ++c) of[c] = kWord;
     for (int c = '0'; c <= '9'; ++c) of[c] = kWord;
-    of['_'] = kWord;
+    of[0x5F] = kWord;  // underscore
     // Also the sentinel after the last byte of a block: no scanning loop
     // over a class runs past it.
     of[kEndOfInput] = kEnd;

@@ -1,0 +1,521 @@
+// Faults met through the real program: files that are not regular files,
+// link loops, files the run may not read, the limit on open files, a full
+// disk, memory running out, and inputs far larger than usual. Each run is a
+// child process in a fresh directory, killed by a watchdog if it hangs.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user and group an unprivileged run takes when the tests run as root.
+constexpr uid_t kNobody = 65534;
+
+struct RunOptions {
+  rlim_t openFiles = 0;     // RLIMIT_NOFILE for the child; 0 keeps the inherited one
+  rlim_t addressSpace = 0;  // RLIMIT_AS in bytes; 0 keeps the inherited one
+  bool unprivileged = false;
+  int watchdogSeconds = 20;
+};
+
+struct RunResult {
+  bool finished = false;  // ended by itself before the watchdog
+  bool exited = false;    // ended with an exit status, not a signal
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+bool UnderValgrind() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(static_cast<bool>(out)) << path;
+}
+
+// A fresh directory: run/ is where the program runs, the captured output
+// lies beside it.
+struct Sandbox {
+  fs::path root;
+  fs::path run;
+
+  Sandbox() {
+    std::string templ = (fs::temp_directory_path() / "zemrak-faults-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) std::abort();
+    root = templ;
+    run = root / "run";
+    fs::create_directories(run);
+  }
+  ~Sandbox() {
+    // Give back the rights a test took away, so that everything can go.
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(root, ignored);
+  }
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  void Write(const std::string& relative, const std::string& bytes) const { WriteAll(run / relative, bytes); }
+  std::string Tags() const { return ReadAll(run / "tags"); }
+  bool HasTags() const { return fs::exists(run / "tags"); }
+};
+
+void ChildExec(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options) {
+  int in = open("/dev/null", O_RDONLY);
+  int out = open((box.root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = open((box.root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0) _exit(126);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (chdir(box.run.c_str()) != 0) _exit(126);
+  if (options.openFiles != 0) {
+    struct rlimit limit = {options.openFiles, options.openFiles};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+  }
+  if (options.addressSpace != 0) {
+    struct rlimit limit = {options.addressSpace, options.addressSpace};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
+  if (options.unprivileged && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+  }
+  std::vector<char*> argv;
+  std::string program = ZEMRAK_PROGRAM;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  char lcAll[] = "LC_ALL=C";
+  char path[] = "PATH=/usr/bin:/bin";
+  std::vector<char*> env = {lcAll, path};
+  // Valgrind's own variables, so that a traced run stays traced.
+  for (const char* name : {"LD_PRELOAD", "VALGRIND_LIB", "VALGRIND_LAUNCHER"}) {
+    if (const char* value = std::getenv(name)) {
+      static std::vector<std::string> kept;
+      kept.push_back(std::string(name) + "=" + value);
+      env.push_back(kept.back().data());
+    }
+  }
+  env.push_back(nullptr);
+  execve(argv[0], argv.data(), env.data());
+  std::fprintf(stderr, "exec %s: %s\n", argv[0], std::strerror(errno));
+  _exit(127);
+}
+
+RunResult RunProgram(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options = {}) {
+  RunResult result;
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) ChildExec(box, args, options);
+
+  int wait = 0;
+  // Under valgrind the program runs many times slower.
+  int seconds = options.watchdogSeconds * (UnderValgrind() ? 5 : 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    pid_t done = waitpid(pid, &wait, WNOHANG);
+    if (done == pid) {
+      result.finished = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wait, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  result.exited = WIFEXITED(wait);
+  result.status = result.exited ? WEXITSTATUS(wait) : -1;
+  result.out = ReadAll(box.root / "stdout");
+  result.err = ReadAll(box.root / "stderr");
+  EXPECT_TRUE(result.finished) << "killed after " << seconds << " s: the run hangs";
+  return result;
+}
+
+// The lines of a tags file, each checked to end in CR LF.
+std::vector<std::string> TagLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "the last tags line is cut: " << bytes.substr(start, 80);
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string Describe(const RunResult& r) {
+  return "status " + std::to_string(r.status) + "\nstdout:\n" + r.out.substr(0, 2000) + "\nstderr:\n" +
+         r.err.substr(0, 2000);
+}
+
+// ---- Files that are not regular files ---------------------------------------
+
+// Binds a socket to path and keeps it until the object goes; nothing ever
+// connects.
+struct BoundSocket {
+  int fd = -1;
+  explicit BoundSocket(const fs::path& path) {
+    fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string text = path.string();
+    if (fd < 0 || text.size() >= sizeof address.sun_path) return;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~BoundSocket() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// A FIFO without a writer blocks a plain open for ever, and a device can
+// be read for ever; neither may be opened, whether a spec lists it or an
+// include names it.
+TEST(Faults, FifoDeviceAndSocketAreNeverOpened) {
+  Sandbox box;
+  box.Write("a.c",
+            "#include \"pipe.h\"\n#include \"null.h\"\n#include \"sock.h\"\nint after;\n");
+  for (const char* name : {"fifo.c", "pipe.h"}) ASSERT_EQ(0, mkfifo((box.run / name).c_str(), 0644));
+  fs::create_symlink("/dev/null", box.run / "x.c");
+  fs::create_symlink("/dev/null", box.run / "null.h");
+  BoundSocket sourceSocket(box.run / "s.c");
+  BoundSocket includeSocket(box.run / "sock.h");
+  ASSERT_GE(sourceSocket.fd, 0);
+  ASSERT_GE(includeSocket.fd, 0);
+
+  RunResult all = RunProgram(box, {"*.c"});
+  EXPECT_EQ(0, all.status) << Describe(all);
+  EXPECT_EQ("a.c(4):after\r\n", box.Tags());
+  for (const char* name : {"fifo.c", "x.c", "s.c", "pipe.h", "null.h", "sock.h"})
+    EXPECT_EQ(std::string::npos, all.out.find(name)) << name << " was opened:\n" << all.out;
+
+  // Named one by one, none of them is a file to scan.
+  fs::remove(box.run / "tags");
+  RunResult named = RunProgram(box, {"fifo.c", "x.c", "s.c"});
+  EXPECT_EQ(255, named.status) << Describe(named);
+  EXPECT_EQ(0u, named.out.rfind("Error : ", 0)) << Describe(named);
+  EXPECT_FALSE(box.HasTags());
+}
+
+// ---- Link loops -------------------------------------------------------------
+
+TEST(Faults, LinkLoopsDoNotTrapTheSubdirectorySearch) {
+  Sandbox box;
+  box.Write("a.c", "int a;\n");
+  box.Write("sub/b.c", "int b;\n");
+  fs::create_directory_symlink("..", box.run / "sub" / "up");
+  fs::create_directory_symlink(".", box.run / "here");
+  fs::create_symlink("self.c", box.run / "self.c");  // a link to itself
+
+  RunResult r = RunProgram(box, {"/s", "*.c"});
+  EXPECT_EQ(0, r.status) << Describe(r);
+  // Each real file once: the subdirectory's first, as the search finds it.
+  EXPECT_EQ("b.c(1):b\r\na.c(1):a\r\n", box.Tags());
+}
+
+// ---- Files the run may not read ---------------------------------------------
+
+// True when an unprivileged user may run the program where it was built
+// (a clone under a private home directory is out of reach).
+bool NobodyCanRunProgram() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    _exit(access(ZEMRAK_PROGRAM, X_OK) == 0 ? 0 : 1);
+  }
+  int wait = 0;
+  return pid > 0 && waitpid(pid, &wait, 0) == pid && WIFEXITED(wait) && WEXITSTATUS(wait) == 0;
+}
+
+// As root every file is readable, so the run then takes an unprivileged
+// user's rights.
+TEST(Faults, UnreadableFileAndDirectoryArePassedOver) {
+  Sandbox box;
+  box.Write("a.c", "#include \"secret.h\"\nint a;\n");
+  box.Write("secret.h", "int s;\n");
+  box.Write("secret.c", "int t;\n");
+  box.Write("locked/inner.c", "int i;\n");
+  for (const char* name : {"secret.h", "secret.c", "locked"})
+    fs::permissions(box.run / name, fs::perms::none);
+  bool root = geteuid() == 0;
+  if (root && !NobodyCanRunProgram()) GTEST_SKIP() << "an unprivileged user cannot run " << ZEMRAK_PROGRAM;
+  if (root) {
+    fs::permissions(box.root, fs::perms::all);
+    fs::permissions(box.run, fs::perms::all);
+  } else if (access((box.run / "secret.c").c_str(), R_OK) == 0) {
+    GTEST_SKIP() << "the files stay readable to this user";
+  }
+
+  RunOptions options;
+  options.unprivileged = root;
+  RunResult r = RunProgram(box, {"/s", "*.c"}, options);
+  EXPECT_EQ(0, r.status) << Describe(r);
+  EXPECT_EQ("a.c(2):a\r\n", box.Tags()) << Describe(r);
+  EXPECT_EQ(std::string::npos, r.out.find("secret")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("inner")) << r.out;
+}
+
+// ---- The limit on open files ------------------------------------------------
+
+// f0.c includes f1.h, which includes f2.h, and so on: "int vN;" stands
+// before each include and "int wN;" after it, so the tags show how deep the
+// chain was followed and that every file went on after its include.
+void WriteChain(const Sandbox& box, int length) {
+  for (int i = 0; i < length; ++i) {
+    std::string text = "int v" + std::to_string(i) + ";\n";
+    if (i + 1 < length) text += "#include \"f" + std::to_string(i + 1) + ".h\"\n";
+    else text += "\n";
+    text += "int w" + std::to_string(i) + ";\n";
+    box.Write("f" + std::to_string(i) + (i == 0 ? ".c" : ".h"), text);
+  }
+}
+
+// The number of files followed, or -1 when the tags are not v0..vK then
+// wK..w0 with their file names and lines.
+int FollowedDepth(const std::vector<std::string>& lines) {
+  if (lines.empty() || lines.size() % 2 != 0) return -1;
+  int depth = static_cast<int>(lines.size() / 2);
+  for (int i = 0; i < depth; ++i) {
+    std::string file = "f" + std::to_string(i) + (i == 0 ? ".c" : ".h");
+    if (lines[i] != file + "(1):v" + std::to_string(i)) return -1;
+    if (lines[lines.size() - 1 - i] != file + "(3):w" + std::to_string(i)) return -1;
+  }
+  return depth;
+}
+
+TEST(Faults, IncludeChainMeetsTheOpenFileLimit) {
+  struct Case {
+    const char* what;
+    int chain;
+    rlim_t openFiles;
+    bool followedWhole;
+  };
+  struct rlimit inherited;
+  getrlimit(RLIMIT_NOFILE, &inherited);
+  const Case cases[] = {
+      {"2,000 files, 1,024 open at most", 2000, 1024, false},
+      {"100 files, ulimit -n 16", 100, 16, false},
+      {"2,000 files, enough handles", 2000, 2200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.openFiles > inherited.rlim_max) continue;  // not to be had on this machine
+    // Valgrind keeps the limit of its own: only a run with the inherited
+    // one can be made, when that is enough.
+    if (UnderValgrind() && (!c.followedWhole || inherited.rlim_cur < c.openFiles)) continue;
+    Sandbox box;
+    WriteChain(box, c.chain);
+    RunOptions options;
+    options.openFiles = UnderValgrind() ? 0 : c.openFiles;
+    options.watchdogSeconds = 60;
+    RunResult r = RunProgram(box, {"f0.c"}, options);
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(0, r.status) << Describe(r);
+    int depth = FollowedDepth(TagLines(box.Tags()));
+    ASSERT_GT(depth, 0) << "the tags are not a followed chain:\n" << box.Tags().substr(0, 2000);
+    if (c.followedWhole) {
+      EXPECT_EQ(c.chain, depth);
+    } else {
+      EXPECT_LT(depth, c.chain);
+      EXPECT_LT(static_cast<rlim_t>(depth), c.openFiles);
+    }
+  }
+}
+
+// ---- A full disk ------------------------------------------------------------
+
+TEST(Faults, TagsFileOnAFullDeviceIsReportedOnce) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    const char* what;
+    int tags;
+  };
+  // A few lines fail when the file is closed; many fail while the run goes on.
+  const Case cases[] = {{"one tag", 1}, {"30,000 tags", 30000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    box.Write("zemrak.ini", "[ZEMRAK]\nOutputFileName=/dev/full\n");
+    std::string source;
+    for (int i = 0; i < c.tags; ++i) source += "int v" + std::to_string(i) + ";\n";
+    box.Write("a.c", source);
+    RunResult r = RunProgram(box, {"a.c"});
+    EXPECT_EQ(1, r.status) << Describe(r);
+    const std::string message = "Error : /dev/full Not Written!\n";
+    size_t at = r.out.find(message);
+    ASSERT_NE(std::string::npos, at) << Describe(r);
+    EXPECT_EQ(std::string::npos, r.out.find(message, at + 1)) << "reported twice:\n" << r.out;
+  }
+}
+
+// ---- Memory running out -----------------------------------------------------
+
+// Every #define name is kept for the run; a million long ones do not fit in
+// 64 MB of address space. The run must say so, end with status 1 and keep
+// the tags it wrote, every line whole.
+TEST(Faults, MemoryExhaustionKeepsTheTagsWritten) {
+  if (UnderValgrind()) GTEST_SKIP() << "valgrind cannot start under a small RLIMIT_AS";
+  const rlim_t limit = 64u << 20;
+  RunOptions options;
+  options.addressSpace = limit;
+  options.watchdogSeconds = 60;
+
+  // The same limit lets the program start and finish a small run.
+  Sandbox small;
+  small.Write("a.c", "int a;\n");
+  RunResult start = RunProgram(small, {"a.c"}, options);
+  if (start.err.find("Sanitizer") != std::string::npos)
+    GTEST_SKIP() << "a sanitized program cannot start under a small RLIMIT_AS";
+  ASSERT_EQ(0, start.status) << "the limit is too small for the program to start\n" << Describe(start);
+
+  Sandbox box;
+  const int count = 1000000;
+  std::string source;
+  char line[96];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "#define A_MACRO_NAME_LONG_ENOUGH_TO_COST_MEMORY_%07d %d\n", i, i);
+    source += line;
+  }
+  box.Write("big.c", source);
+  source.clear();
+  source.shrink_to_fit();
+
+  RunResult r = RunProgram(box, {"big.c"}, options);
+  EXPECT_EQ(1, r.status) << Describe(r);
+  const std::string message = "Error : Not Enough Memory!\n";
+  ASSERT_GE(r.out.size(), message.size()) << Describe(r);
+  EXPECT_EQ(message, r.out.substr(r.out.size() - message.size())) << Describe(r);
+  EXPECT_NE(std::string::npos, r.out.find("big.c\n")) << "the scan never began:\n" << Describe(r);
+
+  ASSERT_TRUE(box.HasTags()) << "the tags written so far are lost";
+  std::vector<std::string> lines = TagLines(box.Tags());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(lines.size(), static_cast<size_t>(count));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::snprintf(line, sizeof line, "big.c(%zu):A_MACRO_NAME_LONG_ENOUGH_TO_COST_MEMORY_%07zu", i + 1, i);
+    ASSERT_EQ(line, lines[i]) << "line " << i + 1;
+  }
+}
+
+// ---- Large inputs -----------------------------------------------------------
+
+TEST(Faults, LineNumbersPast65535) {
+  Sandbox box;
+  std::string source = "int a;\n";
+  for (int line = 2; line <= 70000; ++line) {
+    switch (line) {
+      case 65535: source += "int b;\n"; break;
+      case 65536: source += "int c;\n"; break;
+      case 65537: source += "int d;\n"; break;
+      case 70000: source += "int e;\n"; break;
+      default: source += "\n"; break;
+    }
+  }
+  box.Write("long.c", source);
+  RunResult r = RunProgram(box, {"long.c"});
+  EXPECT_EQ(0, r.status) << Describe(r);
+  EXPECT_EQ("long.c(1):a\r\nlong.c(65535):b\r\nlong.c(65536):c\r\nlong.c(65537):d\r\nlong.c(70000):e\r\n",
+            box.Tags());
+}
+
+TEST(Faults, TenMegabyteLine) {
+  Sandbox box;
+  // One line of declarations, no line end at all.
+  std::string source;
+  int count = 0;
+  while (source.size() < (10u << 20)) source += "int v" + std::to_string(count++) + "; ";
+  box.Write("wide.c", source);
+  // One word of 10 MB: a token holds at most 127 characters of it.
+  box.Write("word.c", "int " + std::string(10u << 20, 'x') + ";\nint after;\n");
+
+  RunResult r = RunProgram(box, {"wide.c", "word.c"}, RunOptions{0, 0, false, 60});
+  EXPECT_EQ(0, r.status) << Describe(r);
+  std::vector<std::string> lines = TagLines(box.Tags());
+  ASSERT_EQ(static_cast<size_t>(count) + 2, lines.size());
+  EXPECT_EQ("wide.c(1):v0", lines.front());
+  EXPECT_EQ("wide.c(1):v" + std::to_string(count - 1), lines[count - 1]);
+  const std::string& word = lines[count];
+  const std::string prefix = "word.c(1):";
+  ASSERT_EQ(0u, word.rfind(prefix, 0)) << word.substr(0, 200);
+  std::string name = word.substr(prefix.size());
+  EXPECT_FALSE(name.empty());
+  EXPECT_LE(name.size(), 127u);
+  EXPECT_EQ(std::string(name.size(), 'x'), name);
+  EXPECT_EQ("word.c(2):after", lines.back());
+}
+
+TEST(Faults, MillionDefines) {
+  Sandbox box;
+  const int count = 1000000;
+  std::string source;
+  char line[48];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "#define D%07d %d\n", i, i);
+    source += line;
+  }
+  // A macro name is a type word from then on: this declares nothing new.
+  source += "D0000007 x;\nint D0999999;\n";
+  box.Write("defs.c", source);
+  box.Write("keyword.lst", "int\n");
+  RunResult r = RunProgram(box, {"defs.c"}, RunOptions{0, 0, false, 120});
+  EXPECT_EQ(0, r.status) << Describe(r);
+  std::vector<std::string> lines = TagLines(box.Tags());
+  ASSERT_EQ(static_cast<size_t>(count) + 1, lines.size());
+  EXPECT_EQ("defs.c(1):D0000000", lines[0]);
+  EXPECT_EQ("defs.c(1000000):D0999999", lines[count - 1]);
+  EXPECT_EQ("defs.c(1000001):x", lines[count]);
+}
+
+}  // namespace

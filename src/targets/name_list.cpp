@@ -114,12 +114,28 @@ static IndexSlot* IndexProbe(const NameIndex* index, const char* text, size_t le
 void ListAdd(NameList& list, const char* text) { ListAdd(list, text, std::strlen(text)); }
 
 void ListAdd(NameList& list, const char* text, size_t length) {
-  size_t size = offsetof(NameNode, name) + length + 1;
-  NameNode* node = static_cast<NameNode*>(list.releasable ? AllocOrDie(size) : ArenaAlloc(size));
-  std::memcpy(node->name, text, length);
-  node->name[length] = '\0';
-  node->length = static_cast<uint32_t>(length);
+  if (list.index == nullptr) {
+    list.index = static_cast<NameIndex*>(AllocOrDie(sizeof(NameIndex)));
+    IndexInit(list.index, 64);
+  }
   uint32_t hash = NameHash(text, length);
+  IndexSlot* slot = IndexProbe(list.index, text, length, hash);
+  NameNode* keeper = slot->node;  // the first node with this text, if any
+
+  // A node of a released list always owns its text, since the node that
+  // first received it may be released before it.
+  bool shareText = keeper != nullptr && !list.releasable;
+  size_t size = sizeof(NameNode) + (shareText ? 0 : length + 1);
+  NameNode* node = static_cast<NameNode*>(list.releasable ? AllocOrDie(size) : ArenaAlloc(size));
+  if (shareText) {
+    node->name = keeper->name;
+  } else {
+    char* copy = reinterpret_cast<char*>(node + 1);
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    node->name = copy;
+  }
+  node->length = static_cast<uint32_t>(length);
   node->copies = 1;
 
   if (list.first == nullptr) {
@@ -130,18 +146,13 @@ void ListAdd(NameList& list, const char* text, size_t length) {
     list.first->next = node;
   }
 
-  if (list.index == nullptr) {
-    list.index = static_cast<NameIndex*>(AllocOrDie(sizeof(NameIndex)));
-    IndexInit(list.index, 64);
-  }
-  IndexSlot* slot = IndexProbe(list.index, node->name, length, hash);
-  if (slot->node != nullptr) {
-    ++slot->node->copies;
+  if (keeper != nullptr) {
+    ++keeper->copies;
     return;
   }
   if ((list.index->occupied + 1) * 4 > (list.index->mask + 1) * 3) {
     IndexGrow(list.index);
-    slot = IndexProbe(list.index, node->name, length, hash);
+    slot = IndexProbe(list.index, text, length, hash);
   }
   slot->hash = hash;
   slot->node = node;

@@ -11,9 +11,13 @@ struct NameIndex;
 
 struct NameNode {
   NameNode* next;
+  // The text, zero-terminated: the node's own copy, held right after it;
+  // or, for a later copy of a text in a list that is never released, the
+  // copy of the node that first received it (a list of millions of macro
+  // names holds every duplicate without its bytes again).
+  const char* name;
   uint32_t length;
   uint32_t copies;  // for the node the index refers to: nodes with this text
-  char name[1];     // the node's own copy of the text, zero-terminated
 };
 
 struct NameList {

@@ -47,9 +47,10 @@ uint32_t NameHash(const char* text, size_t length) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-void ListPrefetch(const NameList& list, const char* text, size_t length) {
-  if (list.index == nullptr) return;
-  __builtin_prefetch(&list.index->slots[NameHash(text, length) & list.index->mask]);
+uint32_t ListPrefetch(const NameList& list, const char* text, size_t length) {
+  uint32_t hash = NameHash(text, length);
+  if (list.index != nullptr) __builtin_prefetch(&list.index->slots[hash & list.index->mask]);
+  return hash;
 }
 
 // Nodes of lists that are never released come from large blocks: a list of
@@ -114,11 +115,14 @@ static IndexSlot* IndexProbe(const NameIndex* index, const char* text, size_t le
 void ListAdd(NameList& list, const char* text) { ListAdd(list, text, std::strlen(text)); }
 
 void ListAdd(NameList& list, const char* text, size_t length) {
+  ListAdd(list, text, length, NameHash(text, length));
+}
+
+void ListAdd(NameList& list, const char* text, size_t length, uint32_t hash) {
   if (list.index == nullptr) {
     list.index = static_cast<NameIndex*>(AllocOrDie(sizeof(NameIndex)));
     IndexInit(list.index, 64);
   }
-  uint32_t hash = NameHash(text, length);
   IndexSlot* slot = IndexProbe(list.index, text, length, hash);
   NameNode* keeper = slot->node;  // the first node with this text, if any
 

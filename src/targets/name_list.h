@@ -36,6 +36,8 @@ uint32_t NameHash(const char* text, size_t length);
 // of case. Ends the program when memory runs out.
 void ListAdd(NameList& list, const char* text);
 void ListAdd(NameList& list, const char* text, size_t length);
+// The same with the text's NameHash already at hand.
+void ListAdd(NameList& list, const char* text, size_t length, uint32_t hash);
 
 // 1 when some node's text equals text byte for byte, else 0.
 int ListContains(const NameList& list, const char* text);
@@ -45,7 +47,8 @@ int ListContains(const NameList& list, const char* text, size_t length, uint32_t
 // Asks the processor to fetch the part of the index that a ListAdd or
 // ListContains of text will look at, so that work done in between hides
 // the wait. Changes nothing.
-void ListPrefetch(const NameList& list, const char* text, size_t length);
+// Returns the text's NameHash, for the ListAdd or ListContains that follows.
+uint32_t ListPrefetch(const NameList& list, const char* text, size_t length);
 
 // Unlinks the first node (the next becomes the first) and frees it when the
 // list is releasable.

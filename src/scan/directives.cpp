@@ -12,10 +12,6 @@
 #include "scan/source_file.h"
 #include "targets/name_list.h"
 
-static bool IsIdentifierStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
 static bool IsToken(const char* token, size_t length, const char* word) {
   size_t n = std::strlen(word);
   return length == n && std::memcmp(token, word, n) == 0;

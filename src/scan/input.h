@@ -13,6 +13,12 @@ constexpr unsigned char kEndOfInput = 0xFF;
 // Room of a token buffer: 127 characters and the zero.
 constexpr size_t kTokenSize = 128;
 
+// True for the bytes that begin an identifier: an ASCII letter or '_'. A
+// word beginning with a digit is a number.
+inline bool IsIdentifierStart(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
 // The program's one pushed-back character; 0 means empty.
 extern unsigned char PendingChar;
 

@@ -61,10 +61,6 @@ static Keyword KeywordOf(const char* token, size_t length) {
   return Keyword::kNone;
 }
 
-static inline bool IsIdentifierStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
 static inline bool On(int16_t setting) { return setting == 1; }
 
 // Inside the body of a structure or union declared at file scope, at any

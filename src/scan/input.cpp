@@ -59,7 +59,7 @@ static const StopTable kCharStops("'\\", 2, true);
 static const StopTable kParenStops("/\"'()", 5);
 static const StopTable kBracketStops("/\"'[]", 5);
 static const StopTable kBraceStops("/\"'{}", 5);
-static const StopTable kTerminatorStops("/\"';,\0", 6);
+static const StopTable kInitializerStops("/\"';,\0()[]{}", 12);
 // Every byte: for the rare modes that have no table of their own.
 struct EveryByteStops : StopTable {
   EveryByteStops() : StopTable("", 0) {
@@ -372,16 +372,15 @@ void SkipLiteral(unsigned char quote) {
 void SkipBalanced(char close) {
   unsigned char stop = static_cast<unsigned char>(close);
   unsigned char open = 0;
-  bool terminator = false;
+  bool initializer = false;
   const StopTable* stops = &kEveryByteStops;
   switch (stop) {
     case ')': open = '('; stops = &kParenStops; break;
     case ']': open = '['; stops = &kBracketStops; break;
     case '}': open = '{'; stops = &kBraceStops; break;
     case '*':
-      terminator = true;
-      stop = '\0';
-      stops = &kTerminatorStops;
+      initializer = true;
+      stops = &kInitializerStops;
       break;
     default: break;
   }
@@ -407,9 +406,21 @@ void SkipBalanced(char close) {
     }
     if (c == '"' || c == '\'') {
       SkipLiteral(c);
+    } else if (initializer) {
+      // Every kind of bracket nests; a closer with no opener belongs to
+      // the text around the initializer (a "}" after a missing ";"). A NUL
+      // ends it at any depth.
+      if (c == '\0') break;
+      if (c == '(' || c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ')' || c == ']' || c == '}') {
+        if (depth == 0) break;
+        --depth;
+      } else if ((c == ';' || c == ',') && depth == 0) {
+        break;
+      }
     } else {
       if (c == stop && depth == 0) break;
-      if (terminator && (c == ';' || c == ',')) break;
       if (open != 0) {
         if (c == open) {
           ++depth;

@@ -70,5 +70,6 @@ void SkipPlain(const StopTable& stops);
 void SkipLiteral(unsigned char quote);
 
 // Passes over a bracketed stretch (close ')', ']' or '}'), or an initializer
-// (close '*': up to a ',' or ';'), leaving the stopping character pushed back.
+// (close '*': up to a ',' or ';' outside every bracket, or a closing bracket
+// that opened before it), leaving the stopping character pushed back.
 void SkipBalanced(char close);

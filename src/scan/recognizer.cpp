@@ -101,10 +101,12 @@ static void DecideBodyTag(ScanState& s) {
   if ((s.declFlags & kNameSeen) != 0 && wanted) WriteCandidate(s);
 }
 
+// Where the scan goes after a declaration or a closing brace.
+enum class Next { kStatementStart, kCloseBody, kEndScan };
+
 // Handles a declaration from the token in s.token (length bytes) to its
-// end. Returns false when the scan must end ("asm"), true to go back to
-// statement start.
-static bool ScanDeclaration(ScanState& s, size_t length) {
+// end: kEndScan at "asm", kCloseBody when a "}" ended it.
+static Next ScanDeclaration(ScanState& s, size_t length) {
   for (;;) {
     unsigned char c = static_cast<unsigned char>(s.token[0]);
     if (IsIdentifierStart(c)) {
@@ -114,7 +116,7 @@ static bool ScanDeclaration(ScanState& s, size_t length) {
         case Keyword::kTypedef: s.declFlags |= kTypedefSeen; break;
         case Keyword::kAsm:
           ReportError(kMsgAsm, CurrentFrame->name, static_cast<int>(CurrentFrame->line));
-          return false;
+          return Next::kEndScan;
         case Keyword::kNone:
           if (!ListContains(TypeNames, s.token, length, NameHash(s.token, length))) {
             s.declFlags |= kNameSeen;
@@ -136,16 +138,21 @@ static bool ScanDeclaration(ScanState& s, size_t length) {
         case '[': SkipBalanced(']'); break;
         case '=': SkipBalanced('*'); break;
         case ',': DecideDeclaratorTag(s); break;
-        case ';': DecideDeclaratorTag(s); return true;
+        case ';': DecideDeclaratorTag(s); return Next::kStatementStart;
+        case '}':
+          // The last statement of a body without its ";" (a macro call,
+          // an enumeration's last constant) ends here.
+          DecideDeclaratorTag(s);
+          return Next::kCloseBody;
         case ':':
           if (On(Settings.Label) && (s.declFlags & kNameSeen) != 0 && s.wordCount == 1) {
             WriteCandidate(s);
           }
-          return true;
+          return Next::kStatementStart;
         case '{':
           DecideBodyTag(s);
           ++s.braceDepth;
-          return true;
+          return Next::kStatementStart;
         case '"':
         case '\'': SkipLiteral(c); break;
         default: break;
@@ -153,8 +160,23 @@ static bool ScanDeclaration(ScanState& s, size_t length) {
     }
     length = NextToken(s.token);
     // The end of input, or a NUL byte: the declaration ends untagged.
-    if (length == 0) return true;
+    if (length == 0) return Next::kStatementStart;
   }
+}
+
+// At a "}" that closes a body, read at statement start or ending a
+// declaration. kEndScan when no brace is open.
+static Next CloseBody(ScanState& s) {
+  if (--s.braceDepth < 0) return Next::kEndScan;
+  if (s.braceDepth == 0) s.declFlags = s.outerFlags;
+  s.declFlags &= ~static_cast<unsigned>(kNameSeen);
+  s.wordCount = 0;
+  if ((s.declFlags & kStructSeen) != 0 && (s.declFlags & kParenSeen) == 0) {
+    // What follows the body belongs to the declaration it opened.
+    size_t length = NextToken(s.token);
+    if (length != 0) return ScanDeclaration(s, length);
+  }
+  return Next::kStatementStart;
 }
 
 static bool EscapeStop() {
@@ -178,23 +200,24 @@ static void RunScan(ScanState& s) {
     s.wordCount = 0;
     if (length == 0) return;
     unsigned char c = static_cast<unsigned char>(s.token[0]);
+    Next next = Next::kStatementStart;
     if (IsIdentifierStart(c)) {
       s.declFlags = 0;
-      if (!ScanDeclaration(s, length)) return;
+      next = ScanDeclaration(s, length);
     } else if (c == '#') {
       if (HandleDirective(s.token) != 0) return;
     } else if (c == '}') {
-      if (--s.braceDepth < 0) return;
-      if (s.braceDepth == 0) s.declFlags = s.outerFlags;
-      s.declFlags &= ~static_cast<unsigned>(kNameSeen);
-      if ((s.declFlags & kStructSeen) != 0 && (s.declFlags & kParenSeen) == 0) {
-        // What follows the body belongs to the declaration it opened.
-        length = NextToken(s.token);
-        if (length != 0 && !ScanDeclaration(s, length)) return;
-      }
+      next = Next::kCloseBody;
+    } else if (c == '{') {
+      // A block. One at file scope (an old-style definition's body) is no
+      // structure body and no function body.
+      if (s.braceDepth == 0) s.outerFlags = 0;
+      ++s.braceDepth;
     }
-    // A newline, "{", a number, a quote or other punctuation begins no
+    // A newline, a number, a quote or other punctuation begins no
     // statement; the next token is read.
+    while (next == Next::kCloseBody) next = CloseBody(s);
+    if (next == Next::kEndScan) return;
   }
 }
 

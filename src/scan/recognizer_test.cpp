@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/settings.h"
@@ -56,8 +57,6 @@ void RunCases(const std::vector<RecognizerCase>& cases) {
 
 TEST(ScanSource, Declarators) {
   RunCases({
-      {"initializer skip stops inside braces", "int a, b[3] = {1,2};", "a:1 b:1 b:1"},
-      {"initializer with a call", "int x = f(a, b);", "x:1 b:1"},
       {"prototypes", "int g(int a, char *b);\nextern int g(void);\n", ""},
       {"parenthesis outlives the comma", "int f(void), g;", ""},
       {"function pointer", "int (*handler)(int);", ""},
@@ -83,11 +82,7 @@ TEST(ScanSource, FunctionsAndBodies) {
       {"macro word after the parameters", "#define NOTHROW\nvoid f(void) NOTHROW {\n}\n", "NOTHROW:1 f:2"},
       {"literals hold braces", "void f(void) {\nreturn \"}\";\nc = '{';\n}\nint g;\n", "f:1 g:5"},
       {"typedef in a body adds no type word", "void f(void) { typedef int I; I k; }\nI;\n", "f:1 I:2"},
-      {"statement brace not counted", "void f(void) {\nint a;\n{ int b; }\n}\nint g;\n", "f:1"},
-      {"old-style definition", "int f(a)\nint a;\n{\nreturn a;\n}\nint after;\n", "a:4"},
       {"closing brace first", "}\nint x;\n", ""},
-      {"nested initializer braces", "int m[2][2] = {{1,2},{3,4}};\nint after;\n", "m:1 m:1"},
-      {"enumeration body stays open", "enum color { RED, GREEN };\nint n;\n", ""},
   });
 }
 
@@ -123,41 +118,127 @@ TEST(ScanSource, Labels) {
   });
 }
 
-// Lines past 65,535 keep their true numbers.
-TEST(ScanSource, LinesBeyondSixteenBits) {
-  ScanRun run;
-  AddCommonTypeWords();
-  std::string source = "int first;\n" + std::string(69998, '\n') + "int big;\n";
-  EXPECT_EQ(run.Scan(source), "first:1 big:70000");
+// The initializer after "=" is passed over with its brackets balanced, up
+// to a "," or ";" outside them or a closer it did not open. Where the tags
+// differed before balancing, the old ones are in the comment.
+TEST(ScanSource, InitializersAreBalanced) {
+  RunCases({
+      // was a b b: the skip stopped at the comma inside the braces
+      {"braces with a comma", "int a, b[3] = {1,2};", "a:1 b:1"},
+      {"call with a comma", "int x = f(a, b);", "x:1"},  // was x b
+      // was m m, and the last "}" ended the scan
+      {"nested braces", "int m[2][2] = {{1,2},{3,4}};\nint after;\n", "m:1 after:2"},
+      {"three dimensions, then a declarator", "int t[2][2][2] = {{{1,2},{3,4}},{{5,6},{7,8}}}, u;\n",
+       "t:1 u:1"},
+      // was tab once per comma outside the strings
+      {"table of structures, strings with commas and braces",
+       "struct item tab[] = {\n{\"a, b\", '}'},\n{\"{\", ','},\n};\nint after;\n", "tab:1 after:5"},
+      {"call with commas, then a declarator", "static char *msg = fmt(\"a, b\", 1), *next;\n",
+       "msg:1 next:1"},  // was msg msg next
+      // was v b b w w x
+      {"designated initializers",
+       "struct s v = { .a = 1, .b = { [0] = 2, [1] = 3 } };\nint w[4] = { [0 ... 2] = 1, [3] = 2 }, x;\n",
+       "v:1 w:2 x:2"},
+      {"a statement without its \";\" ends before the \"}\"", "void f(void) {\nx = y\n}\nint g;\n",
+       "f:1 g:4"},
+  });
 }
 
-// Brace depth must not wrap: 65,536 open bodies stay open.
-TEST(ScanSource, BraceDepthDoesNotWrap) {
-  ScanRun run;
-  AddCommonTypeWords();
-  std::string source;
-  for (int i = 0; i < 65536; ++i) source += "a {\n";
-  source += "int z;\n";
-  EXPECT_EQ(run.Scan(source), "");
+// A "{" that begins a statement opens a block, closed by its "}".
+TEST(ScanSource, BlocksAtStatementStart) {
+  RunCases({
+      // was f only: the block's "}" made the depth negative
+      {"block inside a function", "void f(void) {\nint a;\n{ int b; }\n}\nint g;\n", "f:1 g:5"},
+      {"block inside a block", "void f(void) {\nif (x) {\n{ y(); }\n}\n}\nint g;\n", "f:1 g:6"},
+      {"block at file scope", "{ int a; }\nint b;\n", "b:2"},  // was a
+      // The block after a structure is no structure body: x is no member.
+      {"block at file scope after a structure", "struct s { int m; };\n{ int x; }\nint y;\n",
+       "s:1 m:1 y:3"},
+      // The name is still not tagged; was a:4 and the end of the scan.
+      {"old-style definition, then a global", "int f(a)\nint a;\n{\nreturn a;\n}\nint after;\n",
+       "after:6"},
+      {"unmatched brace after a block still ends the scan", "{ }\n}\nint x;\n", ""},
+  });
 }
 
-TEST(ScanSource, AsmEndsTheFileScanOnly) {
-  ScanRun run;
-  AddCommonTypeWords();
-  // "asm" followed by a newline leaves that newline pushed back: it must
-  // not be read in the including file.
-  run.Write("in.h", "int a;\nasm\nint b;\n");
-  run.Write("main.c", "#include \"in.h\"\nint after;\n");
-  EXPECT_EQ(run.Run({"main.c"}, true), "in.h:a:1 main.c:after:2");
-  std::string expected = "Error : " + run.dir.path + "in.h(2) asm\x95\xB6\x82\xCD\x8F\x88\x97\x9D\x82\xC5\x82\xAB\x82\xC8\x82\xA2!!\n";
-  EXPECT_NE(FakeConsoleOutput().find(expected), std::string::npos) << FakeConsoleOutput();
+// A "}" inside a declaration ends it as ";" would, then closes the body.
+// Before, it was passed over and the body stayed open: nothing after an
+// enumeration or such a statement was tagged but labels and macros.
+TEST(ScanSource, ClosingBraceEndsADeclaration) {
+  RunCases({
+      {"enumeration, function, global", "enum e { A, B, C };\nvoid f(void) { }\nint after;\n",
+       "f:2 after:3"},
+      {"enumeration, global", "enum color { RED, GREEN };\nint n;\n", "n:2"},
+      // Only a structure or union body resumes its declaration: the name
+      // after an enumeration's body starts a declaration of its own, so it
+      // is tagged and becomes no type word (the second "name;" is tagged).
+      {"typedef of an enumeration", "typedef enum { A, B } name;\nname;\nint after;\n",
+       "name:1 name:2 after:3"},
+      {"macro call without \";\" before \"}\"", "void f(void) {\nDO(x)\n}\nint g;\n", "f:1 g:4"},
+      {"last member without \";\"", "struct s { int m } v;\n", "s:1 m:1 v:1"},  // was s v
+      {"typedef name still a type word", "typedef struct { int a } T;\nT y;\n", "a:1 T:1 y:2"},
+      {"nested bodies closed from declarations", "struct a { struct b { int x } y } z;\n",
+       "a:1 b:1 x:1 y:1 z:1"},
+      // The declarator is decided, then the depth goes negative. Was y:2.
+      {"no open brace: the declarator, then the end of the scan", "int x }\nint y;\n", "x:1"},
+  });
 }
 
-TEST(ScanSource, UnderscoreAsmAtStatementStart) {
-  ScanRun run;
-  AddCommonTypeWords();
-  EXPECT_EQ(run.Scan("int a;\n_asm { mov ax, 1 }\nint b;\n"), "a:1");
-  EXPECT_NE(FakeConsoleOutput().find("main.c(2) asm"), std::string::npos) << FakeConsoleOutput();
+TEST(ScanSource, Limits) {
+  std::string manyBodies;
+  std::string manyBlocks;
+  for (int i = 0; i < 65536; ++i) {
+    manyBodies += "a {\n";
+    manyBlocks += "{\n";
+  }
+  RunCases({
+      {"lines past 65,535 keep their true numbers",
+       "int first;\n" + std::string(69998, '\n') + "int big;\n", "first:1 big:70000"},
+      // The depth must not wrap.
+      {"65,536 open bodies stay open", manyBodies + "int z;\n", ""},
+      {"65,536 blocks closed again", manyBlocks + std::string(65536, '}') + "\nint z;\n", "z:65538"},
+  });
+}
+
+// Each file (name, text) is written, main.c scanned as the one target.
+struct FileRunCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string tags;     // "file:name:line", blank-separated
+  std::string console;  // a line the console must show; the temporary directory in front
+};
+
+const char kAsmMessage[] = " asm\x95\xB6\x82\xCD\x8F\x88\x97\x9D\x82\xC5\x82\xAB\x82\xC8\x82\xA2!!\n";
+
+TEST(ScanSource, NestedScans) {
+  const FileRunCase cases[] = {
+      // "asm" followed by a newline leaves that newline pushed back: it
+      // must not be read in the including file.
+      {"asm ends the included file's scan only",
+       {{"in.h", "int a;\nasm\nint b;\n"}, {"main.c", "#include \"in.h\"\nint after;\n"}},
+       "in.h:a:1 main.c:after:2",
+       "in.h(2)" + std::string(kAsmMessage)},
+      {"_asm at statement start", {{"main.c", "int a;\n_asm { mov ax, 1 }\nint b;\n"}}, "main.c:a:1",
+       "main.c(2)" + std::string(kAsmMessage)},
+      // A nested scan has a state of its own: an include inside a
+      // structure body is scanned at file scope, its unmatched brace ends
+      // only its own scan, and the body goes on after it.
+      {"included file has its own state",
+       {{"in.h", "int x;\n}\nint y;\n"}, {"main.c", "struct s {\n#include \"in.h\"\nint m;\n} v;\n"}},
+       "main.c:s:1 in.h:x:1 main.c:m:3 main.c:v:4",
+       ""},
+  };
+  for (const FileRunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanRun run;
+    AddCommonTypeWords();
+    for (const auto& file : c.files) run.Write(file.first, file.second);
+    EXPECT_EQ(run.Run({"main.c"}, true), c.tags);
+    if (!c.console.empty()) {
+      std::string expected = "Error : " + run.dir.path + c.console;
+      EXPECT_NE(FakeConsoleOutput().find(expected), std::string::npos) << FakeConsoleOutput();
+    }
+  }
 }
 
 TEST(ScanSource, EscapeStopsTheInnermostFile) {
@@ -177,17 +258,6 @@ TEST(ScanSource, EscapeStopsTheInnermostFile) {
   EXPECT_EQ(out.find(interrupted, at + 1), std::string::npos) << "printed twice";
   EXPECT_EQ(FakeKeyboardDrainCount(), 1);
   EXPECT_EQ(KeyboardPollKey(), 0);  // the waiting keys were dropped
-}
-
-// A nested scan has a state of its own: an include inside a structure body
-// is scanned at file scope, its unmatched brace ends only its own scan, and
-// the body goes on after it.
-TEST(ScanSource, IncludedFileHasItsOwnState) {
-  ScanRun run;
-  AddCommonTypeWords();
-  run.Write("in.h", "int x;\n}\nint y;\n");
-  run.Write("main.c", "struct s {\n#include \"in.h\"\nint m;\n} v;\n");
-  EXPECT_EQ(run.Run({"main.c"}, true), "main.c:s:1 in.h:x:1 main.c:m:3 main.c:v:4");
 }
 
 // Random bytes and every prefix of a real source: each scan ends, and every

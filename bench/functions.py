@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""How many of the function definitions that Universal Ctags finds in a
+kernel folder zemrak tags, and how many of zemrak's tag lines repeat.
+
+    python3 bench/functions.py --zemrak build-bench/zemrak [--zemrak OTHER] \
+        --kernel bench/cache/linux [--folders lib] [--no-ctags]
+
+For every zemrak given and for two profiles (the default, and CommentBCPL=on)
+prints: the functions found (distinct name-and-file pairs of
+`ctags-universal --languages=C --langmap=C:+.h --c-kinds=f -x` that zemrak
+also writes, under the same name for the same file, at any line), the tag
+lines written, and the repeated lines: lines equal to an earlier line of the
+same tags file, as the default template "[file]([num]):[data]" writes them
+(files of one name in two folders give equal lines), and with the directory
+in front. `--folders .` takes the whole tree; `--no-ctags` counts zemrak's
+lines only.
+
+zemrak runs in the kernel tree with `/s` and the folders' `*.c *.h` specs;
+its profile (OutputFileName, OutputFormat with the directory, and the
+comment setting) lies beside a copy of the program in a scratch folder, so
+nothing is written into the tree. `make bench` prints this for lib/ when
+lib is among its trees.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SETTINGS_FILES = ("zemrak.ini", "keyword.lst", "uputfile.lst", "uputdata.lst")
+PROFILES = (("default", ""), ("CommentBCPL=on", "CommentBCPL=on\n"))
+
+
+def ctags_functions(root, folders):
+    """Distinct (name, path relative to root) pairs of the function
+    definitions Universal Ctags finds."""
+    run = subprocess.run(
+        ["ctags-universal", "--languages=C", "--langmap=C:+.h", "--c-kinds=f", "-x",
+         "--_xformat=%N %n %F", "-R"] + folders,
+        cwd=root, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+    found = set()
+    for line in run.stdout.split(b"\n"):
+        if not line:
+            continue
+        name, _, path = line.split(b" ", 2)
+        found.add((name, os.path.normpath(path)))
+    return found
+
+
+def zemrak_tags(zemrak, root, folders, profile, scratch):
+    """The lines of the tags file zemrak writes over the folders."""
+    bindir = tempfile.mkdtemp(dir=scratch)
+    program = os.path.join(bindir, "zemrak")
+    shutil.copy(os.path.abspath(zemrak), program)
+    tags = os.path.join(bindir, "tags")
+    with open(os.path.join(bindir, "zemrak.ini"), "w") as f:
+        f.write("[ZEMRAK]\nOutputFileName=%s\nOutputFormat=[dir][file]([num]):[data]\n%s" % (tags, profile))
+    if folders == ["."]:
+        args = ["/s", "*.c", "*.h"]
+    else:
+        rsp = os.path.join(bindir, "specs.rsp")
+        with open(rsp, "w") as f:
+            for d in folders:
+                f.write("%s/*.c %s/*.h\n" % (d, d))
+        args = ["/s", "-f" + rsp]
+    subprocess.run([program] + args, cwd=root, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, LC_ALL="C"), check=False)
+    try:
+        with open(tags, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        data = b""
+    shutil.rmtree(bindir)
+    lines = data.split(b"\r\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return lines
+
+
+def without_directory(line):
+    """The line "DIRFILE(NUM):NAME" as the default template writes it."""
+    head = line[:line.find(b"):")]
+    slash = head.rfind(b"/", 0, head.rfind(b"("))
+    return line[slash + 1:]
+
+
+def tagged_pairs(lines, root):
+    """(name, path relative to root) of each line "DIRFILE(NUM):NAME"."""
+    prefixes = [os.path.realpath(root).encode() + b"/"]
+    prefixes.append(prefixes[0].lower())
+    pairs = set()
+    for line in lines:
+        at = line.find(b"):")
+        head, name = line[:at], line[at + 2:]
+        path = head[:head.rfind(b"(")]
+        for prefix in prefixes:
+            if path.startswith(prefix):
+                path = path[len(prefix):]
+                break
+        pairs.add((name, os.path.normpath(path)))
+    return pairs
+
+
+def report(zemraks, root, folders, with_ctags, out):
+    for where in (root,):
+        for name in SETTINGS_FILES:
+            if os.path.exists(os.path.join(where, name)):
+                sys.exit("functions: %s would change zemrak's settings; move it away first"
+                         % os.path.join(where, name))
+    functions = ctags_functions(root, folders) if with_ctags else None
+    p = lambda s="": print(s, file=out)
+    p()
+    p("== functions of %s: zemrak beside Universal Ctags --c-kinds=f ==" % " ".join(folders))
+    if functions is not None:
+        p("Universal Ctags: %d functions (distinct name and file)" % len(functions))
+    p("%-32s %-15s %16s %10s %9s %14s" % ("zemrak", "profile", "functions found", "tag lines", "repeated",
+                                          "with dir"))
+    scratch = tempfile.mkdtemp(prefix="zemrak-functions-")
+    try:
+        for zemrak in zemraks:
+            for label, profile in PROFILES:
+                lines = zemrak_tags(zemrak, root, folders, profile, scratch)
+                repeated = len(lines) - len(set(without_directory(line) for line in lines))
+                repeated_with_dir = len(lines) - len(set(lines))
+                found = ""
+                if functions is not None:
+                    hit = len(functions & tagged_pairs(lines, root))
+                    found = "%d (%.1f %%)" % (hit, 100.0 * hit / len(functions)) if functions else "0"
+                p("%-32s %-15s %16s %10d %9d %14d" % (zemrak, label, found, len(lines), repeated,
+                                                    repeated_with_dir))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--zemrak", action="append", required=True, help="a zemrak program (may be repeated)")
+    ap.add_argument("--kernel", required=True, help="the kernel tree")
+    ap.add_argument("--folders", nargs="+", default=["lib"], help="folders of the tree, or . for all")
+    ap.add_argument("--no-ctags", action="store_true", help="count zemrak's lines only")
+    args = ap.parse_args()
+    if not args.no_ctags and shutil.which("ctags-universal") is None:
+        sys.exit("functions: ctags-universal not found (Debian package universal-ctags)")
+    report(args.zemrak, args.kernel, args.folders, not args.no_ctags, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()

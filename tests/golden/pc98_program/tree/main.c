@@ -72,4 +72,4 @@ int count;
     return count;
 }
 
-int never_seen;
+int last_global;

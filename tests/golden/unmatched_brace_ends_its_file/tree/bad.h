@@ -3,3 +3,5 @@ int a;
 { int b; }
 }
 int g;
+}
+int lost;

@@ -56,10 +56,6 @@ static const StopTable kBlockCommentStops("*/\\", 3);
 static const StopTable kLineCommentStops("\n", 1);
 static const StopTable kStringStops("\"\\", 2, true);
 static const StopTable kCharStops("'\\", 2, true);
-static const StopTable kParenStops("/\"'()", 5);
-static const StopTable kBracketStops("/\"'[]", 5);
-static const StopTable kBraceStops("/\"'{}", 5);
-static const StopTable kInitializerStops("/\"';,\0()[]{}", 12);
 // Every byte: for the rare modes that have no table of their own.
 struct EveryByteStops : StopTable {
   EveryByteStops() : StopTable("", 0) {
@@ -67,6 +63,37 @@ struct EveryByteStops : StopTable {
   }
 };
 static const EveryByteStops kEveryByteStops;
+
+// How SkipBalanced takes each byte straight from the block: passed over,
+// counted as an opening or closing bracket, a separator that ends the
+// stretch outside every bracket, or looked at by the general loop
+// (comments, literals, the end of input).
+enum : unsigned char { kPassOver = 0, kOpens, kCloses, kSeparates, kLook };
+
+struct BalanceTable {
+  unsigned char of[256];
+  BalanceTable(const char* opens, const char* closes, const char* separates, bool nulStops) {
+    for (unsigned char& kind : of) kind = kPassOver;
+    for (const char* b = opens; *b != '\0'; ++b) of[static_cast<unsigned char>(*b)] = kOpens;
+    for (const char* b = closes; *b != '\0'; ++b) of[static_cast<unsigned char>(*b)] = kCloses;
+    for (const char* b = separates; *b != '\0'; ++b) of[static_cast<unsigned char>(*b)] = kSeparates;
+    of[static_cast<unsigned char>('/')] = of[static_cast<unsigned char>('"')] = kLook;
+    of[static_cast<unsigned char>('\'')] = kLook;
+    if (nulStops) of[0] = kLook;
+    of[kEndOfInput] = kLook;
+  }
+};
+static const BalanceTable kParenKinds("(", ")", "", false);
+static const BalanceTable kBracketKinds("[", "]", "", false);
+static const BalanceTable kBraceKinds("{", "}", "", false);
+static const BalanceTable kInitializerKinds("([{", ")]}", ";,", true);
+// The modes that stop at their first character of a kind look at every byte.
+struct LookAtEveryByte : BalanceTable {
+  LookAtEveryByte() : BalanceTable("", "", "", true) {
+    for (unsigned char& kind : of) kind = kLook;
+  }
+};
+static const LookAtEveryByte kEveryByteKinds;
 
 // Reads the next block of the file and applies the text-mode rules to it:
 // every CR dropped, the first Ctrl-Z ends the file. The block is followed
@@ -369,23 +396,51 @@ void SkipLiteral(unsigned char quote) {
   }
 }
 
+// Passes over the bytes of the block that need no closer look, counting
+// brackets into depth. A closer or separator at depth 0, and whatever the
+// kinds say to look at, is left to the caller.
+static void PassBalanced(const BalanceTable& kinds, long long& depth) {
+  SourceFrame* f = CurrentFrame;
+  if (PendingChar != 0 || !HasInput(f)) return;
+  const unsigned char* p = f->next;
+  uint32_t lines = 0;
+  long long open = depth;
+  for (;; ++p) {
+    unsigned char b = *p;
+    unsigned char kind = kinds.of[b];
+    if (kind == kPassOver) {
+      lines += b == '\n';
+    } else if (kind == kOpens) {
+      ++open;
+    } else if (kind == kLook || open == 0) {
+      break;
+    } else if (kind == kCloses) {
+      --open;
+    }
+  }
+  depth = open;
+  f->next = p;
+  f->line += lines;
+}
+
 void SkipBalanced(char close) {
   unsigned char stop = static_cast<unsigned char>(close);
   unsigned char open = 0;
   bool initializer = false;
-  const StopTable* stops = &kEveryByteStops;
+  const BalanceTable* kinds = &kEveryByteKinds;
   switch (stop) {
-    case ')': open = '('; stops = &kParenStops; break;
-    case ']': open = '['; stops = &kBracketStops; break;
-    case '}': open = '{'; stops = &kBraceStops; break;
+    case ')': open = '('; kinds = &kParenKinds; break;
+    case ']': open = '['; kinds = &kBracketKinds; break;
+    case '}': open = '{'; kinds = &kBraceKinds; break;
     case '*':
       initializer = true;
-      stops = &kInitializerStops;
+      kinds = &kInitializerKinds;
       break;
     default: break;
   }
   const bool lineComments = Settings.CommentBCPL == 1;
   long long depth = 0;
+  PassBalanced(*kinds, depth);
   unsigned char c = GetChar();
   while (c != kEndOfInput) {
     if (c == '/') {
@@ -429,7 +484,7 @@ void SkipBalanced(char close) {
         }
       }
     }
-    SkipPlain(*stops);
+    PassBalanced(*kinds, depth);
     c = GetChar();
   }
   UnreadChar(c);

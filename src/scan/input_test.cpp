@@ -218,6 +218,8 @@ TEST(SkipBalanced, ModesLiteralsAndComments) {
       {"NUL ends an initializer and is dropped", std::string(" a\0b;", 5), '*', false, "b ;"},
       {"NUL ends it inside brackets too", std::string(" {a\0b};", 7), '*', false, "b } ;"},
       {"end of input inside an initializer's braces", " {1, 2", '*', false, ""},
+      // The reading block is 64 KiB: the depth must outlast a refill.
+      {"initializer across reading blocks", " {" + std::string(70000, ',') + "}, n;", '*', false, ", n ;"},
       {"line comment quirk", "// c\n// ) x\n ) y", ')', true, ") x NL ) y"},
       {"line comment hides a parenthesis", "// )\n) y", ')', true, ") y"},
       {"end of input in a stretch", "(a", ')', false, ""},

@@ -13,6 +13,7 @@ change between runs; they are also compared with a kept reference.
 
 import argparse
 import hashlib
+import io
 import json
 import os
 import shutil
@@ -602,6 +603,18 @@ def main():
         print_tree(report, sys.stdout)
         sys.stdout.flush()
     print_linearity(reports, sys.stdout)
+    # Which functions of lib/ the tags hold, beside Universal Ctags.
+    functions_report = ""
+    if "lib" in trees and os.environ.get("BENCH_FUNCTIONS", "1") != "0":
+        if shutil.which("ctags-universal") is None:
+            log("ctags-universal not found: the function comparison is left out")
+        else:
+            sys.path.insert(0, HERE)
+            import functions
+            text = io.StringIO()
+            functions.report([args.zemrak], args.kernel, KERNEL_TREES["lib"], True, text)
+            functions_report = text.getvalue()
+            sys.stdout.write(functions_report)
 
     stamp = time.strftime("%Y%m%d-%H%M%S")
     keep = os.path.join(args.cache, "results-%s.txt" % stamp)
@@ -610,6 +623,7 @@ def main():
         for r in reports:
             print_tree(r, f)
         print_linearity(reports, f)
+        f.write(functions_report)
     print("\n(kept in %s)" % os.path.relpath(keep, os.getcwd()))
 
 

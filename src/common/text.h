@@ -1,5 +1,6 @@
 // Byte-wise text rules shared by every module: folding to lower case,
-// comparison without regard to case, and the Shift-JIS lead-byte test.
+// comparison without regard to case, and the Shift-JIS byte tests that
+// decide where a double-byte character stands.
 // None of them looks at the locale: only the ASCII letters have a case.
 #pragma once
 
@@ -29,4 +30,26 @@ bool StartsWithNoCase(const char* text, const char* prefix);
 // True for the bytes that open a Shift-JIS double-byte character.
 inline bool IsSjisLead(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// True for the bytes that can close a Shift-JIS double-byte character.
+// Quotes, the newline, '/' and the NUL never can.
+inline bool IsSjisTrail(unsigned char c) {
+  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// True when lead and next are one double-byte character. A lead byte before
+// a byte that cannot close one (UTF-8 text, a stray byte) is a character of
+// its own, and next is read as usual.
+inline bool IsSjisPair(unsigned char lead, unsigned char next) {
+  return IsSjisLead(lead) && IsSjisTrail(next);
+}
+
+// The bytes of the character at text[at] among length bytes: 2 for a
+// double-byte character, else 1.
+inline size_t SjisCharLength(const char* text, size_t at, size_t length) {
+  return at + 1 < length && IsSjisPair(static_cast<unsigned char>(text[at]),
+                                       static_cast<unsigned char>(text[at + 1]))
+             ? 2
+             : 1;
 }

@@ -38,3 +38,25 @@ TEST(IsSjisLead, Ranges) {
     EXPECT_EQ(IsSjisLead(static_cast<unsigned char>(c)), lead);
   }
 }
+
+// A lead byte pairs only with a byte that can close a double-byte
+// character; UTF-8 text puts lead-range bytes before quotes, '/' and line ends.
+TEST(IsSjisPair, SecondByteRanges) {
+  const struct {
+    unsigned char first, second;
+    bool pair;
+  } cases[] = {
+      {0x95, 0x5C, true},   {0x81, 0x40, true},  {0xFC, 0xFC, true},  {0xE0, 0x7E, true},
+      {0x81, 0x80, true},   {0x81, 0x3F, false}, {0x81, 0x7F, false}, {0x81, 0xFD, false},
+      {0x82, '"', false},   {0x82, '\'', false}, {0x81, '/', false},  {0x88, '\n', false},
+      {0x81, 0x00, false},  {0x80, 0x40, false}, {0xA0, 0x40, false}, {0xFD, 0x40, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.second));
+    EXPECT_EQ(IsSjisPair(c.first, c.second), c.pair);
+  }
+  // The last byte of a text has nothing to pair with.
+  EXPECT_EQ(SjisCharLength("\x95\x5C", 0, 2), 2u);
+  EXPECT_EQ(SjisCharLength("\x95\x5C", 0, 1), 1u);
+  EXPECT_EQ(SjisCharLength("\x95/", 0, 2), 1u);
+}

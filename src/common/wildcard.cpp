@@ -34,8 +34,7 @@ bool MatchField(const Field& pattern, const Field& name) {
     if (pc == '?') {
       if (n == name.length) continue;  // '?' also matches the end of the field
       // A double-byte character is one character to '?'.
-      bool doubleByte = IsSjisLead(static_cast<unsigned char>(name.text[n])) && n + 1 < name.length;
-      n += doubleByte ? 2 : 1;
+      n += SjisCharLength(name.text, n, name.length);
       continue;
     }
     if (n == name.length) return false;

@@ -54,6 +54,9 @@ TEST(MatchDosPattern, Table) {
       {"?.c", "\x95\x5C.c", true},
       {"a?b.c", "a\x95\x5C" "b.c", true},
       {"\x95\x5C.c", "\x95\x5C.c", true},
+      // A lone lead byte (no second byte can follow it) is one character.
+      {"a?.c", "a\x82.c", true},
+      {"a?.c", "a\x82\x22.c", false},
       // Only ASCII letters are alike in both cases.
       {"[.c", "{.c", false},
       {"@.c", "`.c", false},

@@ -17,7 +17,7 @@ static void WriteFormatted(const char* templ, va_list args) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(templ);
   const unsigned char* run = p;
   while (*p != '\0') {
-    if (IsSjisLead(*p) && p[1] != '\0') {
+    if (IsSjisPair(p[0], p[1])) {
       p += 2;
       continue;
     }

@@ -28,8 +28,9 @@ void SplitPath(const char* path, PathParts& parts, const PathLimits& limits) {
   // The last separator; the second byte of a double-byte character is
   // never one, even when it is the code of a backslash.
   size_t finalStart = start;
+  const char* text = reinterpret_cast<const char*>(p);
   for (size_t i = start; i < n; ++i) {
-    if (IsSjisLead(p[i]) && i + 1 < n) {
+    if (SjisCharLength(text, i, n) == 2) {
       ++i;
     } else if (p[i] == '\\' || p[i] == '/') {
       finalStart = i + 1;
@@ -47,7 +48,7 @@ void SplitPath(const char* path, PathParts& parts, const PathLimits& limits) {
 
   size_t dot = finalLength;
   for (size_t i = 0; i < finalLength; ++i) {
-    if (IsSjisLead(final[i]) && i + 1 < finalLength) {
+    if (SjisCharLength(text + finalStart, i, finalLength) == 2) {
       ++i;
     } else if (final[i] == '.') {
       dot = i;

@@ -38,6 +38,10 @@ TEST(SplitPath, DosLimits) {
       // 0x95 0x5C is one double-byte character: its second byte is no separator.
       {"\\d\\\x95\\.c", "", "\\d\\", "\x95\\", ".c"},
       {"\x95\\\\x.h", "", "\x95\\\\", "x", ".h"},
+      // A lead byte before a byte that closes no double-byte character is a
+      // character of its own: UTF-8 "\xE3\x81\x82" (a) keeps its '/' and its dot.
+      {"\xE3\x81\x82/a.c", "", "\xE3\x81\x82/", "a", ".c"},
+      {"\\d\\\x82.c", "", "\\d\\", "\x82", ".c"},
   };
   for (const SplitCase& c : cases) Check(c, kDosPathLimits);
 }

@@ -41,7 +41,7 @@ bool ToHostPath(const char* path, std::string& out) {
   if (path[1] == ':') return false;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
   for (size_t i = 0; p[i] != '\0'; ++i) {
-    if (IsSjisLead(p[i]) && p[i + 1] != '\0') {
+    if (IsSjisPair(p[i], p[i + 1])) {
       out.push_back(static_cast<char>(p[i]));
       out.push_back(static_cast<char>(p[++i]));
     } else {
@@ -521,7 +521,7 @@ bool HostEndsInSeparator(const char* text, size_t length) {
   if (last != '\\') return false;
   // A backslash that closes a Shift-JIS character is a name byte.
   for (size_t i = 0; i + 1 < length; ++i) {
-    if (IsSjisLead(static_cast<unsigned char>(text[i]))) {
+    if (SjisCharLength(text, i, length) == 2) {
       if (i + 1 == length - 1) return false;
       ++i;
     }

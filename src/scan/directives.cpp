@@ -125,8 +125,9 @@ void SkipDirectiveLine() {
     } else if (c == '\\') {
       continued = true;
     } else {
-      // A double-byte character is one character, never a backslash.
-      if (IsSjisLead(c)) ReadChar();
+      // A double-byte character is one character, never a backslash; a lead
+      // byte before a newline is a character of its own.
+      if (IsSjisLead(c)) TakeSjisTrail();
       continued = false;
       SkipPlain(kDirectiveStops);
     }

@@ -39,6 +39,9 @@ TEST(HandleDirective, DefinesAndDirectiveLines) {
       {"Shift-JIS before the newline", "#define S \x95\\\nint t;\n", "S:1 t:2", true},
       {"backslash before a Shift-JIS pair", "#define S \\\x95\\\nint t;\n", "S:1 t:2", true},
       {"Shift-JIS pair after other text", "#define S 1 \x95\\\nint t;\n", "S:1 t:2", true},
+      // UTF-8 "\xE3\x83\x88": its last byte is a lead byte, but a newline closes
+      // no double-byte character, so the line ends there.
+      {"UTF-8 before the newline", "#define LABEL \xE3\x83\x88\nint t;\n", "LABEL:1 t:2", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -181,7 +181,8 @@ static inline unsigned char PeekChar() {
   return HasInput(f) ? PeekByte(f) : kEndOfInput;
 }
 
-// Takes the character PeekChar gave; it is never a newline.
+// Takes the character PeekChar gave; it is never a newline (callers take
+// only a comment's '*' or '/', or a Shift-JIS second byte).
 static inline void TakePeeked() {
   if (PendingChar != 0) {
     PendingChar = 0;
@@ -235,6 +236,10 @@ void InputClose(SourceFrame& frame) {
 }
 
 unsigned char ReadChar() { return GetChar(); }
+
+void TakeSjisTrail() {
+  if (IsSjisTrail(PeekChar())) TakePeeked();
+}
 
 void UnreadChar(unsigned char c) {
   PendingChar = c;
@@ -392,7 +397,11 @@ void SkipLiteral(unsigned char quote) {
     SkipPlain(stops);
     unsigned char c = GetChar();
     if (c == quote || c == kEndOfInput) return;
-    if (c == '\\' || IsSjisLead(c)) GetChar();
+    if (c == '\\') {
+      GetChar();
+    } else if (IsSjisLead(c)) {
+      TakeSjisTrail();
+    }
   }
 }
 

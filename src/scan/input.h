@@ -48,6 +48,11 @@ void UnreadChar(unsigned char c);
 // than 127 characters is cut, the rest of its run dropped.
 size_t NextToken(char* token);
 
+// Called after a Shift-JIS lead byte was read: takes the next character too
+// when the two are one double-byte character, else leaves it to be read as
+// usual (a lead byte before a quote or a newline is a character of its own).
+void TakeSjisTrail();
+
 // Passes over the rest of a block comment; called after "/*" with depth 1.
 void SkipBlockComment(int depth);
 
@@ -66,7 +71,8 @@ void SkipPlain(const StopTable& stops);
 
 // Passes over the rest of a character or string literal whose opening
 // quote was just read, up to and including the closing quote or to the end
-// of input. A backslash, or a Shift-JIS lead byte, hides the byte after it.
+// of input. A backslash hides the byte after it, and so does a Shift-JIS
+// lead byte when that byte can close a double-byte character.
 void SkipLiteral(unsigned char quote);
 
 // Passes over a bracketed stretch (close ')', ']' or '}'), or an initializer

@@ -207,6 +207,10 @@ TEST(SkipBalanced, ModesLiteralsAndComments) {
       {"comment hides a parenthesis", "/* ) */ ) y", ')', false, ") y"},
       {"escaped quote in a literal", "'\\'', y) z", ')', false, ") z"},
       {"Shift-JIS byte 0x5C in a literal", "\"\x95\\\") r", ')', false, ") r"},
+      // UTF-8 "\xE3\x81\x82" and "\xE3\x83\x88": the last byte is in the lead range
+      // but cannot pair with the quote after it.
+      {"UTF-8 before a closing quote", "\"\xE3\x81\x82\") r", ')', false, ") r"},
+      {"UTF-8 before a closing apostrophe", "'\xE3\x83\x88') r", ')', false, ") r"},
       {"initializer ends at a comma", " 5, b;", '*', false, ", b ;"},
       {"initializer ends at a semicolon", " 5; b", '*', false, "; b"},
       {"brackets of every kind nest", " {f(1, 2), a[3, 4], {5; 6}}, n;", '*', false, ", n ;"},

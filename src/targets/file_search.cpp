@@ -39,7 +39,7 @@ bool IsSourceName(const std::string& name) {
 bool UsableInPath(const std::string& name) {
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (IsSjisLead(c) && i + 1 < name.size())
+    if (SjisCharLength(name.data(), i, name.size()) == 2)
       ++i;
     else if (c == '\\')
       return false;

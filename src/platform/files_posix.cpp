@@ -278,22 +278,33 @@ void ForgetFoldedDirectories() { FoldedDirectories().clear(); }
 // Opens a host path for reading, only when it is a regular file. The open
 // does not block (a FIFO without a writer, a device), and nothing that is not
 // a regular file is ever read.
-// The size each open source file had when it was opened, by handle, so
-// that asking for it costs no second fstat.
-std::vector<long long>& OpenSizes() {
-  static std::vector<long long> sizes;
-  return sizes;
+// What is known of each file open for reading, by handle: the size it had
+// when it was opened, so that asking for it costs no second fstat, and the
+// path the kernel opened it under.
+struct OpenFile {
+  long long size = -1;
+  std::string path;
+};
+
+std::vector<OpenFile>& OpenFiles() {
+  static std::vector<OpenFile> files;
+  return files;
 }
 
 void RememberSize(int fd, long long size) {
-  std::vector<long long>& sizes = OpenSizes();
-  if (static_cast<size_t>(fd) >= sizes.size()) sizes.resize(static_cast<size_t>(fd) + 64, -1);
-  sizes[static_cast<size_t>(fd)] = size;
+  std::vector<OpenFile>& files = OpenFiles();
+  if (static_cast<size_t>(fd) >= files.size()) files.resize(static_cast<size_t>(fd) + 64);
+  files[static_cast<size_t>(fd)].size = size;
+}
+
+void RememberPath(int fd, const std::string& path) {
+  std::vector<OpenFile>& files = OpenFiles();
+  if (fd >= 0 && static_cast<size_t>(fd) < files.size()) files[static_cast<size_t>(fd)].path = path;
 }
 
 void ForgetSize(int fd) {
-  std::vector<long long>& sizes = OpenSizes();
-  if (fd >= 0 && static_cast<size_t>(fd) < sizes.size()) sizes[static_cast<size_t>(fd)] = -1;
+  std::vector<OpenFile>& files = OpenFiles();
+  if (fd >= 0 && static_cast<size_t>(fd) < files.size()) files[static_cast<size_t>(fd)].size = -1;
 }
 
 int OpenRegularFile(const char* hostPath, int& error) {
@@ -385,8 +396,9 @@ struct ReadAhead {
   bool threadStarted = false;
   bool readerWaiting = false;   // the reading thread waits for room or entries
   bool scannerWaiting = false;  // the scanning thread waits for the head
-  // The head's bytes while a handle to them is open.
+  // The head's bytes while a handle to them is open, and its path.
   Bytes open;
+  std::string openPath;
   size_t openPosition = 0;
   bool isOpen = false;
 };
@@ -499,6 +511,7 @@ int OpenFromReadAhead(const char* path) {
   if (head.state != AheadEntry::kRead) return -1;
   a.heldBytes -= head.bytes.size;
   a.open = head.bytes;
+  a.openPath = head.path;
   head.bytes = Bytes();
   head.state = AheadEntry::kNotRead;  // taken
   a.openPosition = 0;
@@ -584,10 +597,26 @@ int PlatformOpenRead(const char* path) {
   if (!ToHostPath(path, hostPath)) return -1;
   int error = 0;
   int fd = OpenRegularFile(hostPath.c_str(), error);
+  if (fd >= 0) RememberPath(fd, hostPath);
   if (fd >= 0 || !WorthResolving(error)) return fd;
   std::string onDisk;
   if (!ResolvePath(hostPath, onDisk)) return -1;
-  return OpenRegularFile(onDisk.c_str(), error);
+  fd = OpenRegularFile(onDisk.c_str(), error);
+  RememberPath(fd, onDisk);
+  return fd;
+}
+
+void PlatformOpenedPath(int handle, std::string& out) {
+  if (handle == kAheadHandle) {
+    out = Ahead().openPath;
+    return;
+  }
+  const std::vector<OpenFile>& files = OpenFiles();
+  if (handle >= 0 && static_cast<size_t>(handle) < files.size()) {
+    out = files[static_cast<size_t>(handle)].path;
+  } else {
+    out.clear();
+  }
 }
 
 long PlatformRead(int handle, void* buffer, size_t size) {
@@ -609,9 +638,9 @@ long PlatformRead(int handle, void* buffer, size_t size) {
 
 long long PlatformFileSize(int handle) {
   if (handle == kAheadHandle) return static_cast<long long>(Ahead().open.size);
-  const std::vector<long long>& sizes = OpenSizes();
-  if (handle >= 0 && static_cast<size_t>(handle) < sizes.size() && sizes[static_cast<size_t>(handle)] >= 0)
-    return sizes[static_cast<size_t>(handle)];
+  const std::vector<OpenFile>& files = OpenFiles();
+  if (handle >= 0 && static_cast<size_t>(handle) < files.size() && files[static_cast<size_t>(handle)].size >= 0)
+    return files[static_cast<size_t>(handle)].size;
   struct stat st;
   if (fstat(handle, &st) != 0) return -1;
   return static_cast<long long>(st.st_size);

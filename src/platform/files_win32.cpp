@@ -30,6 +30,10 @@ constexpr DWORD kLargestTransfer = 1u << 30;
 // slot holds INVALID_HANDLE_VALUE. Written by the open and close services.
 std::vector<HANDLE> OpenFiles;
 
+// The path each file open for reading was named by, by handle: Windows
+// shows paths as the system built them.
+std::vector<std::string> OpenedPaths;
+
 // The system's bytes as UTF-16. False when they are no Shift-JIS text.
 bool ToWide(const char* bytes, size_t length, std::wstring& out) {
   out.clear();
@@ -199,7 +203,18 @@ int PlatformOpenRead(const char* path) {
     CloseHandle(file);
     return -1;
   }
-  return KeepHandle(file);
+  int handle = KeepHandle(file);
+  if (static_cast<size_t>(handle) >= OpenedPaths.size()) OpenedPaths.resize(static_cast<size_t>(handle) + 1);
+  OpenedPaths[static_cast<size_t>(handle)] = path;
+  return handle;
+}
+
+void PlatformOpenedPath(int handle, std::string& out) {
+  if (handle >= 0 && static_cast<size_t>(handle) < OpenedPaths.size()) {
+    out = OpenedPaths[static_cast<size_t>(handle)];
+  } else {
+    out.clear();
+  }
 }
 
 long PlatformRead(int handle, void* buffer, size_t size) {

@@ -82,6 +82,12 @@ bool PlatformExists(const char* path);
 // devices (those are never opened). Returns a handle >= 0, or -1.
 int PlatformOpenRead(const char* path);
 
+// The path under which handle (from PlatformOpenRead) was opened, as people
+// and editors read it: on POSIX every separator '/' and each component in
+// the spelling the case-insensitive view found on disk (the given spelling
+// where that opened); on Windows the path as given.
+void PlatformOpenedPath(int handle, std::string& out);
+
 // Reads up to size bytes. Returns the count read, 0 at the end of the file,
 // -1 on an error.
 long PlatformRead(int handle, void* buffer, size_t size);

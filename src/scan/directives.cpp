@@ -100,7 +100,7 @@ int HandleDirective(char* token) {
     // The name becomes a type word and is tagged; the two are independent,
     // and the tag's work hides the wait for the type words' index.
     uint32_t hash = ListPrefetch(TypeNames, token, length);
-    if (Settings.Define == 1) WriteTag(CurrentFrame->name, CurrentFrame->line, token);
+    if (Settings.Define == 1) WriteTag(CurrentFrame->shownName.c_str(), CurrentFrame->line, token);
     ListAdd(TypeNames, token, length, hash);
     SkipDirectiveLine();
     return 0;

@@ -216,6 +216,7 @@ bool InputOpen(SourceFrame& frame, const char* path) {
     capacity = static_cast<size_t>(size) < kSmallestBuffer ? kSmallestBuffer : static_cast<size_t>(size);
   }
   frame.stream = handle;
+  PlatformOpenedPath(handle, frame.shownName);
   frame.capacity = capacity + 1;
   frame.buffer = static_cast<unsigned char*>(AllocOrDie(frame.capacity));
   frame.buffer[0] = kEndOfInput;

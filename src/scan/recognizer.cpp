@@ -70,7 +70,7 @@ static inline bool InStructBody(const ScanState& s) {
 }
 
 static void WriteCandidate(const ScanState& s) {
-  WriteTag(CurrentFrame->name, s.candidateLine, s.candidate);
+  WriteTag(CurrentFrame->shownName.c_str(), s.candidateLine, s.candidate);
 }
 
 // At "," or ";".

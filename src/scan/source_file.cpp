@@ -50,10 +50,11 @@ int ProcessSourceFile(const char* name) {
   CurrentFrame = &frame;
 
   bool scan = true;
+  const char* shown = frame.shownName.c_str();
   if (Settings.PauseEveryFile == 1) {
-    scan = ConfirmFile(name);
+    scan = ConfirmFile(shown);
   } else {
-    ConsolePrint(kMsgFileLine, name);
+    ConsolePrint(kMsgFileLine, shown);
   }
   if (scan) {
     ConsoleFlush();

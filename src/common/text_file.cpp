@@ -2,13 +2,17 @@
 
 #include "platform/platform.h"
 
-bool TextFileOpen(TextFile& file, const char* path) {
-  file.handle = PlatformOpenRead(path);
+static bool Begin(TextFile& file, int handle) {
+  file.handle = handle;
   file.position = 0;
   file.length = 0;
   file.ended = false;
   return file.handle >= 0;
 }
+
+bool TextFileOpen(TextFile& file, const char* path) { return Begin(file, PlatformOpenRead(path)); }
+
+bool TextFileOpenStream(TextFile& file, const char* path) { return Begin(file, PlatformOpenStream(path)); }
 
 // The next byte after the text-mode rules, or -1 at the end.
 static int NextByte(TextFile& file) {

@@ -20,6 +20,10 @@ struct TextFile {
 // Opens a regular file for reading. False when it cannot be opened.
 bool TextFileOpen(TextFile& file, const char* path);
 
+// Opens a file the user named (a response file), which may also be a pipe
+// or a terminal, read to its end. False when it cannot be opened.
+bool TextFileOpenStream(TextFile& file, const char* path);
+
 // Reads the next piece into piece (kPieceBufferSize bytes): the characters
 // up to and including the next line feed, but at most kPieceLength of them,
 // zero-terminated. False at the end of the file (or on a read error) when

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -606,6 +607,69 @@ int PlatformOpenRead(const char* path) {
   return fd;
 }
 
+namespace {
+
+// A terminal read as a stream, and the modes it had before: the keyboard
+// may have put it into key mode, where nothing is echoed and its
+// end-of-file key is a byte like any other.
+int streamTerminal = -1;
+struct termios streamTerminalModes;
+
+// Opens a host path as a stream: a pipe (a named one blocks until it has a
+// writer, as reading it in a shell would), a terminal, or a regular file.
+int OpenStreamOf(const char* hostPath, int& error) {
+  struct stat st;
+  if (stat(hostPath, &st) != 0) {
+    error = errno;
+    return -1;
+  }
+  const bool fifo = S_ISFIFO(st.st_mode);
+  if (!fifo && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    error = EACCES;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = open(hostPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | (fifo ? 0 : O_NONBLOCK));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  const bool ok = fstat(fd, &st) == 0 &&
+                  (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd))) &&
+                  fcntl(fd, F_SETFL, 0) == 0;
+  if (!ok) {
+    close(fd);
+    error = EACCES;
+    return -1;
+  }
+  struct termios modes;
+  if (streamTerminal < 0 && isatty(fd) && tcgetattr(fd, &modes) == 0) {
+    streamTerminalModes = modes;
+    if ((modes.c_lflag & ICANON) == 0) {
+      modes.c_lflag |= ICANON | ECHO;
+      modes.c_iflag |= ICRNL;
+      tcsetattr(fd, TCSANOW, &modes);
+    }
+    streamTerminal = fd;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int PlatformOpenStream(const char* path) {
+  std::string& hostPath = ScratchPath();
+  if (!ToHostPath(path, hostPath)) return -1;
+  int error = 0;
+  int fd = OpenStreamOf(hostPath.c_str(), error);
+  if (fd >= 0 || !WorthResolving(error)) return fd;
+  std::string onDisk;
+  if (!ResolvePath(hostPath, onDisk)) return -1;
+  return OpenStreamOf(onDisk.c_str(), error);
+}
+
 void PlatformOpenedPath(int handle, std::string& out) {
   if (handle == kAheadHandle) {
     out = Ahead().openPath;
@@ -691,6 +755,10 @@ bool PlatformClose(int handle) {
     return true;
   }
   ForgetSize(handle);
+  if (handle == streamTerminal) {
+    tcsetattr(handle, TCSANOW, &streamTerminalModes);
+    streamTerminal = -1;
+  }
   // After EINTR the descriptor is gone on Linux; closing again could close
   // a descriptor opened since.
   return close(handle) == 0 || errno == EINTR;

@@ -209,6 +209,9 @@ int PlatformOpenRead(const char* path) {
   return handle;
 }
 
+// Response files are disk files here, as every file the system reads.
+int PlatformOpenStream(const char* path) { return PlatformOpenRead(path); }
+
 void PlatformOpenedPath(int handle, std::string& out) {
   if (handle >= 0 && static_cast<size_t>(handle) < OpenedPaths.size()) {
     out = OpenedPaths[static_cast<size_t>(handle)];

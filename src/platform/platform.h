@@ -82,6 +82,13 @@ bool PlatformExists(const char* path);
 // devices (those are never opened). Returns a handle >= 0, or -1.
 int PlatformOpenRead(const char* path);
 
+// Opens a file the user named to be read once from start to end (a response
+// file): a regular file, and on POSIX also a pipe or a terminal, read as a
+// stream to its end; a terminal gives its lines as typed, with echo, until
+// its end-of-file key. Returns a handle >= 0, or -1 (devices and anything
+// else are never opened).
+int PlatformOpenStream(const char* path);
+
 // The path under which handle (from PlatformOpenRead) was opened, as people
 // and editors read it: on POSIX every separator '/' and each component in
 // the spelling the case-insensitive view found on disk (the given spelling

@@ -20,7 +20,7 @@ void ExpandResponseFile(const char* name) {
     return;
   }
   TextFile file;
-  if (!TextFileOpen(file, name)) {
+  if (!TextFileOpenStream(file, name)) {
     ReportError(kMsgNotOpened, name);
     return;
   }

@@ -4,6 +4,10 @@
 //
 // A case folder holds:
 //   args       one argument per line (empty: no arguments)
+//   shell      instead of args: a bash command line, run in the run
+//              directory, that starts the program as "@ZEMRAK@" (for input
+//              through pipes: zemrak -f<(...), ... | zemrak -f/dev/stdin);
+//              POSIX only, so such a case names its hosts
 //   tree/      copied into a fresh directory, where the program runs
 //   stdin      optional: the bytes on standard input (else /dev/null)
 //   stdout     the console bytes expected, each line ending in LF
@@ -390,7 +394,8 @@ bool RunDirSpelling(const fs::path& scratch, const fs::path& runDir, std::string
 // under Wine it is the path Wine is given, which Wine hands on in the
 // Windows form.
 RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
-                     const std::vector<std::string>& args, const std::string* stdinBytes) {
+                     const std::vector<std::string>& args, const std::string* stdinBytes,
+                     const std::string* shell) {
   RunResult result;
   const fs::path inPath = stdinBytes ? scratch / "stdin" : fs::path("/dev/null");
   if (stdinBytes && !WriteFile(inPath, *stdinBytes)) return result;
@@ -403,6 +408,12 @@ RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
   std::error_code error;
   const fs::path program = fs::canonical(TheHost().program, error);
   if (error) return result;
+  if (shell != nullptr) {
+    const std::string bash = FindOnPath("bash");
+    if (bash.empty()) return result;
+    argv = {bash, "-c", ReplaceAll(*shell, "@ZEMRAK@", "'" + program.string() + "'")};
+    return RunChild(argv, runDir, inPath, scratch / "stdout", scratch / "stderr");
+  }
   argv.push_back(program.string());
   argv.insert(argv.end(), args.begin(), args.end());
   return RunChild(argv, runDir, inPath, scratch / "stdout", scratch / "stderr");
@@ -425,7 +436,7 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 }
 
 const std::set<std::string> kCaseFiles = {
-    "args", "tree", "stdin", "stdout", "tags", "status", "files", "expected",
+    "args", "shell", "tree", "stdin", "stdout", "tags", "status", "files", "expected",
     "tree_from", "needs", "hosts", "stdout.win", "tags.win", "status.win", "README.txt"};
 
 // An expected file of the case: the one that belongs to this host only when
@@ -472,8 +483,9 @@ TEST_P(GoldenCase, Run) {
     if (!listed) GTEST_SKIP() << "a case for the other host (" << Trim(hosts) << " only)";
   }
 
-  std::string argsText, expectedOut, statusText;
-  ASSERT_TRUE(ReadFile(caseDir / "args", argsText)) << "no args file";
+  std::string argsText, shellText, expectedOut, statusText;
+  const bool hasShell = ReadFile(caseDir / "shell", shellText);
+  ASSERT_TRUE(hasShell || ReadFile(caseDir / "args", argsText)) << "no args file";
   ASSERT_TRUE(ReadExpected(caseDir, "stdout", expectedOut)) << "no stdout file";
   ASSERT_TRUE(ReadExpected(caseDir, "status", statusText)) << "no status file";
   const int expectedStatus = std::atoi(Trim(statusText).c_str());
@@ -528,7 +540,9 @@ TEST_P(GoldenCase, Run) {
     }
   }
 
-  RunResult run = RunProgram(scratch, runDir, args, hasStdin ? &stdinBytes : nullptr);
+  shellText = Substitute(shellText, cwd);
+  RunResult run = RunProgram(scratch, runDir, args, hasStdin ? &stdinBytes : nullptr,
+                             hasShell ? &shellText : nullptr);
   ASSERT_TRUE(run.started) << "the program could not be started: " << TheHost().program
                            << (TheHost().windows ? " (through wine on PATH)" : "");
   ASSERT_FALSE(run.hung) << "the run did not end within " << kHangSeconds << " s";

@@ -1,0 +1,2 @@
+#define DEFS_MAX 10
+int defs_table[DEFS_MAX];

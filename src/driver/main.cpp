@@ -1,4 +1,7 @@
 #include "driver/driver.h"
 #include "platform/platform.h"
 
-int main(int argc, char** argv) { PlatformExit(ZemrakMain(argc, argv)); }
+int main(int argc, char** argv) {
+  PlatformArguments(argc, argv);
+  PlatformExit(ZemrakMain(argc, argv));
+}

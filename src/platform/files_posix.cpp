@@ -551,6 +551,8 @@ bool HostIsSwitch(const char* argument) {
 
 // ---- Process -------------------------------------------------------------------
 
+void PlatformArguments(int&, char**&) {}
+
 bool PlatformCurrentDirectory(std::string& out) {
   std::vector<char> buffer(PATH_MAX + 1);
   for (;;) {

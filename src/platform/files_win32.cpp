@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -146,6 +147,31 @@ bool HostEndsInSeparator(const char* text, size_t length) {
 bool HostIsSwitch(const char* argument) { return argument[0] == '/' || argument[0] == '-'; }
 
 // ---- Process -------------------------------------------------------------
+
+void PlatformArguments(int& argc, char**& argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr || count < 1) {
+    if (wide != nullptr) LocalFree(wide);
+    return;  // main's own arguments are all there is
+  }
+  texts.assign(static_cast<size_t>(count), std::string());
+  for (int i = 0; i < count; ++i) {
+    if (!FromWide(wide[i], std::wcslen(wide[i]), texts[static_cast<size_t>(i)])) {
+      // The program's own path still gives ProgramDir in the runtime's
+      // spelling; any other argument names nothing.
+      texts[static_cast<size_t>(i)] = i == 0 && argc > 0 ? argv[0] : "";
+    }
+  }
+  LocalFree(wide);
+  pointers.clear();
+  for (std::string& text : texts) pointers.push_back(&text[0]);
+  pointers.push_back(nullptr);
+  argc = count;
+  argv = pointers.data();
+}
 
 bool PlatformCurrentDirectory(std::string& out) {
   out.clear();

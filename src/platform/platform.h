@@ -47,6 +47,13 @@ bool HostIsSwitch(const char* argument);
 // keyboard, and the handlers that restore the terminal on SIGINT and SIGTERM.
 void PlatformStart();
 
+// The command-line arguments as the system's bytes, given main's own. On
+// Windows they are taken from the wide command line and converted with code
+// page 932, as every path is, whatever the ANSI code page; an argument with
+// no Shift-JIS spelling becomes the empty text, which names no file. On
+// POSIX main's arguments stay as they are. The vector lives for the run.
+void PlatformArguments(int& argc, char**& argv);
+
 // Flushes the console, restores the terminal and ends the process with the
 // low byte of status. Never returns.
 [[noreturn]] void PlatformExit(int status);

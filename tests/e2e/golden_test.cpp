@@ -289,8 +289,11 @@ struct RunResult {
 };
 
 // The environment of every child: this one's, less its locale, with LC_ALL=C
-// so that the console gets the Shift-JIS bytes. Wine keeps its notes to
-// itself unless the environment asks for them.
+// so that the console gets the Shift-JIS bytes. Under Wine, whose program
+// writes Shift-JIS to a redirected output whatever the locale, LC_ALL is
+// C.UTF-8: Wine then hands on non-ASCII arguments as typed, with an ANSI
+// code page that is not 932, as on a Western Windows. Wine keeps its notes
+// to itself unless the environment asks for them.
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
   bool wineDebug = false;
@@ -302,7 +305,7 @@ std::vector<std::string> ChildEnvironment() {
     if (entry.rfind("WINEDEBUG=", 0) == 0) wineDebug = true;
     env.push_back(entry);
   }
-  env.push_back("LC_ALL=C");
+  env.push_back(TheHost().windows ? "LC_ALL=C.UTF-8" : "LC_ALL=C");
   if (TheHost().windows && !wineDebug) env.push_back("WINEDEBUG=-all");
   return env;
 }

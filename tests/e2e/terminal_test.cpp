@@ -1,5 +1,6 @@
 // The real program on a pseudo-terminal: the pause prompt in key mode, the
-// terminal given back on a signal, and ESC stopping the scan of a file.
+// terminal given back on a signal, ESC stopping the scan of a file, and a
+// response file typed at the terminal.
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,11 @@ struct OnTerminal {
 };
 
 // Starts the program with args in dir, its controlling terminal and standard
-// streams the slave side of a new pseudo-terminal.
-OnTerminal Start(const std::string& dir, const std::vector<std::string>& args) {
+// streams the slave side of a new pseudo-terminal (in modes, when given).
+OnTerminal Start(const std::string& dir, const std::vector<std::string>& args,
+                 const termios* modes = nullptr) {
   OnTerminal t;
-  if (openpty(&t.master, &t.slave, nullptr, nullptr, nullptr) != 0) std::abort();
+  if (openpty(&t.master, &t.slave, nullptr, modes, nullptr) != 0) std::abort();
   fflush(nullptr);
   t.pid = fork();
   if (t.pid == 0) {
@@ -163,6 +165,39 @@ TEST(Terminal, EscapeStopsTheScanOfTheCurrentFile) {
   }
   EXPECT_LT(count, 400001u);  // the scan of big.c stopped early
   EXPECT_EQ(last, "next.c(1):after\r");
+}
+
+// A response file named /dev/tty is read as typed, with echo, to the
+// terminal's end-of-file key, even though the keyboard keeps the terminal
+// in key mode for the run. The terminal starts without echo, so the first
+// echo shows that the program is reading the response file.
+TEST(Terminal, ResponseFileTypedAtTheTerminal) {
+  Tree tree;
+  tree.Write("a.c", "int a;\n");
+  tree.Write("b.c", "int b;\n");
+  termios raw{};
+  cfmakeraw(&raw);
+  raw.c_cc[VEOF] = 0x04;  // Ctrl-D, as a terminal has it
+  raw.c_cc[VMIN] = 1;
+  OnTerminal t = Start(tree.path, {"-f/dev/tty"}, &raw);
+  bool echoed = false;
+  for (int i = 0; i < 200 && !echoed; ++i) {
+    ASSERT_EQ(write(t.master, "\n", 1), 1);
+    echoed = WaitFor(t, "\n", 50);
+  }
+  ASSERT_TRUE(echoed) << "the response file was never read with echo: " << t.output;
+  const char typed[] = "a.c, b.c\n\x04";
+  ASSERT_EQ(write(t.master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+  int status = Finish(t, 10000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << t.output;
+  EXPECT_NE(t.output.find("a.c, b.c"), std::string::npos) << t.output;
+  termios after{};
+  ASSERT_EQ(tcgetattr(t.slave, &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), 0u) << "the terminal's own modes are given back";
+  Close(t);
+  std::ifstream tags(tree.path + "tags", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(tags)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "a.c(1):a\r\nb.c(1):b\r\n");
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ inline bool IsSjisPair(unsigned char lead, unsigned char next) {
 // The bytes of the character at text[at] among length bytes: 2 for a
 // double-byte character, else 1.
 inline size_t SjisCharLength(const char* text, size_t at, size_t length) {
-  return at + 1 < length && IsSjisPair(static_cast<unsigned char>(text[at]),
-                                       static_cast<unsigned char>(text[at + 1]))
+  return IsSjisLead(static_cast<unsigned char>(text[at])) && at + 1 < length &&
+                 IsSjisTrail(static_cast<unsigned char>(text[at + 1]))
              ? 2
              : 1;
 }

@@ -398,11 +398,9 @@ void SkipLiteral(unsigned char quote) {
     SkipPlain(stops);
     unsigned char c = GetChar();
     if (c == quote || c == kEndOfInput) return;
-    if (c == '\\') {
-      GetChar();
-    } else if (IsSjisLead(c)) {
-      TakeSjisTrail();
-    }
+    // The byte after a backslash, or a Shift-JIS second byte, is never
+    // the closing quote.
+    if (c == '\\' || (IsSjisLead(c) && IsSjisTrail(PeekChar()))) GetChar();
   }
 }
 

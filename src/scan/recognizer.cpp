@@ -115,7 +115,7 @@ static Next ScanDeclaration(ScanState& s, size_t length) {
         case Keyword::kExtern: s.declFlags |= kExternSeen; break;
         case Keyword::kTypedef: s.declFlags |= kTypedefSeen; break;
         case Keyword::kAsm:
-          ReportError(kMsgAsm, CurrentFrame->name, static_cast<int>(CurrentFrame->line));
+          ReportError(kMsgAsm, CurrentFrame->shownName.c_str(), static_cast<int>(CurrentFrame->line));
           return Next::kEndScan;
         case Keyword::kNone:
           if (!ListContains(TypeNames, s.token, length, NameHash(s.token, length))) {
@@ -181,7 +181,7 @@ static Next CloseBody(ScanState& s) {
 
 static bool EscapeStop() {
   if (!EscapeHeld()) return false;
-  ConsolePrint(kMsgInterrupted, CurrentFrame->name);
+  ConsolePrint(kMsgInterrupted, CurrentFrame->shownName.c_str());
   ConsoleFlush();
   while (EscapeHeld()) {
   }

@@ -1,0 +1,2 @@
+int low_value;
+asm mov ax, 1

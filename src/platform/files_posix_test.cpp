@@ -84,6 +84,58 @@ TEST_F(FilesPosix, FoldedPathsReachAMixedCaseTree) {
   EXPECT_EQ(Listing(dir_.path + "src/"), "Include/ Main.C ");
 }
 
+// The path a file was opened under, for the console and the tags: every
+// separator '/', each component as the view found it on disk.
+TEST_F(FilesPosix, OpenedPathSpellsTheFileAsOnDisk) {
+  dir_.Write("Src/Include/Stdio.H", "");
+  dir_.Write("src.c", "");
+  dir_.Write("\x95\x5C/a.h", "");  // a kanji whose second byte is 0x5C
+  const struct {
+    std::string path;
+    std::string opened;
+  } cases[] = {
+      {"src.c", "src.c"},                                  // opened as given
+      {"src/include/stdio.h", "Src/Include/Stdio.H"},      // resolved
+      {"src\\Include\\STDIO.H", "Src/Include/Stdio.H"},    // backslashes as '/'
+      {"Src\\Include/Stdio.H", "Src/Include/Stdio.H"},     // opened as given, but for '/'
+      {dir_.path + "SRC/include/stdio.h", dir_.path + "Src/Include/Stdio.H"},
+      {"\x95\x5C\\A.H", "\x95\x5C/a.h"},                  // 0x5C of the kanji kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    int handle = PlatformOpenRead(c.path.c_str());
+    ASSERT_GE(handle, 0);
+    std::string opened;
+    PlatformOpenedPath(handle, opened);
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_TRUE(PlatformClose(handle));
+  }
+}
+
+// A response file may be a pipe; a device is still refused.
+TEST_F(FilesPosix, StreamsOpenPipesAndFilesButNoDevices) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "a.c\n", 4), 4);
+  close(ends[1]);
+  const std::string viaFd = "/dev/fd/" + std::to_string(ends[0]);
+  int handle = PlatformOpenStream(viaFd.c_str());
+  ASSERT_GE(handle, 0);
+  char buffer[16];
+  EXPECT_EQ(PlatformRead(handle, buffer, sizeof buffer), 4);
+  EXPECT_EQ(PlatformRead(handle, buffer, sizeof buffer), 0);
+  EXPECT_TRUE(PlatformClose(handle));
+  close(ends[0]);
+  EXPECT_LT(PlatformOpenRead(viaFd.c_str()), 0);  // sources stay regular files
+  EXPECT_LT(PlatformOpenStream("/dev/null"), 0);
+  dir_.Write("List.Rsp", "x");
+  handle = PlatformOpenStream("list.rsp");
+  EXPECT_GE(handle, 0);
+  if (handle >= 0) {
+    EXPECT_TRUE(PlatformClose(handle));
+  }
+}
+
 TEST_F(FilesPosix, ExactSpellingWinsElseFirstInByteOrder) {
   dir_.Write("inc/ABC.h", "ABC");
   dir_.Write("inc/Abc.h", "Abc");

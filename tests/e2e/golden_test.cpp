@@ -29,7 +29,9 @@
 // "@CWD@" in args, stdin, the tree's files and the expected files stands for
 // the run directory as the program sees it, lower case, with its closing
 // separator: the program prints paths that begin with CurrentDir, which it
-// folds to lower case. "@SEP@" stands for the separator the system appends
+// folds to lower case. (On POSIX a scanned file is shown as it was opened,
+// in the spelling on disk; the scratch directory's name is lower case, so
+// the two agree.) "@SEP@" stands for the separator the system appends
 // to a directory (after IncludeDir, between a directory and the entries
 // that /s finds in it), while a '/' stands for itself, as a user wrote it.
 //

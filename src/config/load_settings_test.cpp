@@ -105,6 +105,41 @@ TEST(LoadSettings, NoProfileGivesDefaults) {
   EXPECT_EQ(SortedNames(TypeNames), (Texts{"bool", "word"}));
 }
 
+// SetDefaultSettings and the loader take their defaults from one table: a
+// load with no profile leaves every field as SetDefaultSettings sets it.
+TEST(LoadSettings, NoProfileGivesExactlyTheDefaultSettings) {
+  Dirs dirs;
+  SetDefaultSettings();
+  const SettingsRecord defaults = Settings;
+  dirs.LoadWithoutProfile();
+  const SettingsRecord& loaded = Settings;
+  for (const ProfileKey& key : kProfileKeys) {
+    SCOPED_TRACE(key.name);
+    if (key.number != nullptr) {
+      EXPECT_EQ(loaded.*key.number, defaults.*key.number);
+    }
+    if (key.text != nullptr) {
+      EXPECT_STREQ(loaded.*key.text, defaults.*key.text);
+    }
+  }
+  // Every field, also one a row of the table might miss.
+  EXPECT_EQ(loaded.SearchSubDir, defaults.SearchSubDir);
+  EXPECT_EQ(loaded.PauseEveryFile, defaults.PauseEveryFile);
+  EXPECT_EQ(loaded.CommentNest, defaults.CommentNest);
+  EXPECT_EQ(loaded.CommentBCPL, defaults.CommentBCPL);
+  EXPECT_EQ(loaded.Function, defaults.Function);
+  EXPECT_EQ(loaded.Global, defaults.Global);
+  EXPECT_EQ(loaded.Define, defaults.Define);
+  EXPECT_EQ(loaded.InnerStruct, defaults.InnerStruct);
+  EXPECT_EQ(loaded.Extern, defaults.Extern);
+  EXPECT_EQ(loaded.Label, defaults.Label);
+  EXPECT_EQ(loaded.Include, defaults.Include);
+  EXPECT_STREQ(loaded.OutputFileName, defaults.OutputFileName);
+  EXPECT_STREQ(loaded.OutputFormat, defaults.OutputFormat);
+  EXPECT_STREQ(loaded.IncludeDir, defaults.IncludeDir);
+  EXPECT_EQ(loaded.UnputDataLength, defaults.UnputDataLength);
+}
+
 TEST(LoadSettings, EveryKeyFromTheProfile) {
   Dirs dirs;
   dirs.current.Write("a.c", "");

@@ -1,26 +1,55 @@
 #include "config/settings.h"
 
+#include <cstring>
+
+#include "common/text.h"
 #include "platform/platform.h"
 
 SettingsRecord Settings;
 
 void SetDefaultSettings() {
-  static char rootDir[2];
-  rootDir[0] = HostSeparator();
-  rootDir[1] = '\0';
-  Settings.SearchSubDir = 0;
-  Settings.PauseEveryFile = 0;
-  Settings.CommentNest = 1;
-  Settings.CommentBCPL = 0;
-  Settings.Function = 1;
-  Settings.Global = 1;
-  Settings.Define = 1;
-  Settings.InnerStruct = 1;
-  Settings.Extern = 0;
-  Settings.Label = 1;
-  Settings.Include = 1;
-  Settings.OutputFileName = "tags";
-  Settings.OutputFormat = "[file]([num]):[data]";
-  Settings.IncludeDir = rootDir;
-  Settings.UnputDataLength = 0;
+  // The default's text and the separator appended to it.
+  static char includeDir[16];
+  for (const ProfileKey& key : kProfileKeys) {
+    switch (key.kind) {
+      case KeyKind::kFlag: Settings.*key.number = key.flagDefault; break;
+      case KeyKind::kNumber: Settings.*key.number = UnputDataLengthOf(key.defaultText); break;
+      case KeyKind::kText:
+      case KeyKind::kTemplate: Settings.*key.text = key.defaultText; break;
+      case KeyKind::kIncludeDir:
+        includeDir[0] = '\0';
+        std::strncat(includeDir, key.defaultText, sizeof includeDir - 2);
+        MakeIncludeDir(includeDir);
+        Settings.*key.text = includeDir;
+        break;
+      case KeyKind::kExcludedFiles:
+      case KeyKind::kSkipNames:
+      case KeyKind::kTypeNames: break;
+    }
+  }
+}
+
+static bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The value stops growing once it is past the range, so any number of
+// digits is safe.
+int16_t UnputDataLengthOf(const char* text) {
+  while (IsWhiteSpace(*text)) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = (*text++ == '-');
+  int value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    if (value <= 32) value = value * 10 + (*text - '0');
+  }
+  if (negative) return 0;
+  return static_cast<int16_t>(value > 32 ? 32 : value);
+}
+
+void MakeIncludeDir(char* text) {
+  size_t length = std::strlen(text);
+  if (length == 0 || !HostEndsInSeparator(text, length)) {
+    text[length] = HostSeparator();
+    text[length + 1] = '\0';
+  }
+  FoldLower(text);
 }

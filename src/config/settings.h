@@ -1,4 +1,5 @@
-// The one program-wide record of the options of a run.
+// The one program-wide record of the options of a run, and the keys of the
+// profile that fill it.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,65 @@ struct SettingsRecord {
 // Written by LoadSettings, then /s and /p in ParseCommandLine; read-only after.
 extern SettingsRecord Settings;
 
-// Every field at the default it takes when the profile does not give it
-// (IncludeDir a single separator). For tests and for LoadSettings' defaults.
+// What the loader does with the text a key looks up.
+enum class KeyKind : unsigned char {
+  kFlag,           // an on/off word (looked up with size 8); any other word keeps the default
+  kText,           // a string field, kept as written
+  kTemplate,       // a string field, folded to lower case
+  kIncludeDir,     // looked up only when Include is 1: a separator appended, folded
+  kNumber,         // a decimal number limited to 0..32
+  kExcludedFiles,  // names the list of file specs that fill DoneFiles
+  kSkipNames,      // names the list file that fills SkipNames
+  kTypeNames,      // names the list file that fills TypeNames
+};
+
+struct ProfileKey {
+  const char* name;  // the key as written in zemrak.ini, section [ZEMRAK]
+  KeyKind kind;
+  int16_t SettingsRecord::*number;    // kFlag and kNumber: the field it sets
+  const char* SettingsRecord::*text;  // kText, kTemplate, kIncludeDir: the field it sets
+  int16_t flagDefault;                // kFlag: the default, 0 or 1
+  const char* defaultText;            // the other kinds: the text a missing key gives
+};
+
+// Every key of the profile with its default, in the order LoadSettings looks
+// them up. The order matters: Include is a prefix of IncludeDir, and an
+// IncludeDir line above the Include line answers for Include with "Dir...",
+// no on/off word, so Include keeps 1; IncludeDir is looked up only once
+// Include is known; the excluded files are expanded with the profile's
+// SearchSubDir.
+inline constexpr ProfileKey kProfileKeys[] = {
+    {"SearchSubDir", KeyKind::kFlag, &SettingsRecord::SearchSubDir, nullptr, 0, nullptr},
+    {"PauseEveryFile", KeyKind::kFlag, &SettingsRecord::PauseEveryFile, nullptr, 0, nullptr},
+    {"CommentNest", KeyKind::kFlag, &SettingsRecord::CommentNest, nullptr, 1, nullptr},
+    {"CommentBCPL", KeyKind::kFlag, &SettingsRecord::CommentBCPL, nullptr, 0, nullptr},
+    {"Function", KeyKind::kFlag, &SettingsRecord::Function, nullptr, 1, nullptr},
+    {"Global", KeyKind::kFlag, &SettingsRecord::Global, nullptr, 1, nullptr},
+    {"Define", KeyKind::kFlag, &SettingsRecord::Define, nullptr, 1, nullptr},
+    {"InnerStruct", KeyKind::kFlag, &SettingsRecord::InnerStruct, nullptr, 1, nullptr},
+    {"Extern", KeyKind::kFlag, &SettingsRecord::Extern, nullptr, 0, nullptr},
+    {"Label", KeyKind::kFlag, &SettingsRecord::Label, nullptr, 1, nullptr},
+    {"Include", KeyKind::kFlag, &SettingsRecord::Include, nullptr, 1, nullptr},
+    {"OutputFileName", KeyKind::kText, nullptr, &SettingsRecord::OutputFileName, 0, "tags"},
+    {"IncludeDir", KeyKind::kIncludeDir, nullptr, &SettingsRecord::IncludeDir, 0, ""},
+    {"OutputFormat", KeyKind::kTemplate, nullptr, &SettingsRecord::OutputFormat, 0,
+     "[file]([num]):[data]"},
+    {"UnputFileList", KeyKind::kExcludedFiles, nullptr, nullptr, 0, "uputfile.lst"},
+    {"UnputDataList", KeyKind::kSkipNames, nullptr, nullptr, 0, "uputdata.lst"},
+    {"UnputDataLength", KeyKind::kNumber, &SettingsRecord::UnputDataLength, nullptr, 0, "0"},
+    {"DataTypeList", KeyKind::kTypeNames, nullptr, nullptr, 0, "keyword.lst"},
+};
+
+// Every field at the default its key gives when the profile does not hold
+// it (IncludeDir a single separator). Reads no list file. For tests, and
+// the state before loading.
 void SetDefaultSettings();
+
+// UnputDataLength's text as a number: white space, an optional sign, digits
+// up to the first other character; no digits give 0; limited to 0..32.
+int16_t UnputDataLengthOf(const char* text);
+
+// IncludeDir's text made a directory in place: a separator appended when it
+// is empty or does not end in one (text has room for one more byte), then
+// folded to lower case.
+void MakeIncludeDir(char* text);

@@ -32,14 +32,16 @@ struct Console {
   int isTerminal;     // standard output is a terminal; -1 until known
   bool convertTexts;  // the locale is UTF-8: texts go through toUtf8
   iconv_t toUtf8;
+  bool gone;          // a write failed for good (its reader has gone): output is dropped
 };
 
-Console console = {{}, 0, -1, false, reinterpret_cast<iconv_t>(-1)};
+Console console = {{}, 0, -1, false, reinterpret_cast<iconv_t>(-1), false};
 
 // Writes everything, waiting when the output is non-blocking and full. An
-// output that fails for good (a closed pipe) takes nothing more.
+// output that fails for good (a pipe whose reader has gone) takes nothing
+// more: the console is progress, and the run goes on without it.
 void WriteAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
+  while (length > 0 && !console.gone) {
     ssize_t put = write(fd, bytes, length);
     if (put > 0) {
       bytes += put;
@@ -50,7 +52,7 @@ void WriteAll(int fd, const char* bytes, size_t length) {
       struct pollfd out = {fd, POLLOUT, 0};
       poll(&out, 1, -1);
     } else {
-      return;
+      console.gone = true;
     }
   }
 }
@@ -362,6 +364,9 @@ void FlushAndRestore() {
 // ---- Process -------------------------------------------------------------------
 
 void PlatformStart() {
+  // A console pipe whose reader has gone must not end the run: the write
+  // fails with EPIPE instead, and the console is dropped.
+  signal(SIGPIPE, SIG_IGN);
   setlocale(LC_CTYPE, "");
   if (IsUtf8Codeset(nl_langinfo(CODESET))) {
     console.toUtf8 = iconv_open("UTF-8", "CP932");

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/text.h"
+
 namespace {
 
 constexpr UINT kShiftJisCodePage = 932;
@@ -38,6 +40,7 @@ struct ConsoleState {
   HANDLE input = INVALID_HANDLE_VALUE;
   bool inputIsConsole = false;
   std::string pending;                // bytes not yet handed on
+  bool outputGone = false;            // a write failed (a pipe whose reader has gone): output is dropped
   ULONGLONG escapeAskedAt = 0;        // tick of the last key-state query
   int escapeHeld = 0;                 // its answer
 };
@@ -66,7 +69,10 @@ void WriteBytes(const char* bytes, size_t length) {
   while (length > 0) {
     DWORD want = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
     DWORD written = 0;
-    if (!WriteFile(Console.output, bytes, want, &written, nullptr) || written == 0) return;
+    if (!WriteFile(Console.output, bytes, want, &written, nullptr) || written == 0) {
+      Console.outputGone = true;
+      return;
+    }
     bytes += written;
     length -= written;
   }
@@ -83,7 +89,10 @@ void WriteWide(const char* sjis, size_t length) {
   while (left > 0) {
     DWORD want = left > 8192 ? 8192 : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!WriteConsoleW(Console.output, rest, want, &written, nullptr) || written == 0) return;
+    if (!WriteConsoleW(Console.output, rest, want, &written, nullptr) || written == 0) {
+      Console.outputGone = true;
+      return;
+    }
     rest += written;
     left -= written;
   }
@@ -94,8 +103,7 @@ void WriteWide(const char* sjis, size_t length) {
 size_t WholeCharacters(const std::string& bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    bool lead = IsSjisLead(static_cast<unsigned char>(bytes[i]));
     if (lead && i + 1 == bytes.size()) break;
     i += lead ? 2 : 1;
   }
@@ -104,7 +112,9 @@ size_t WholeCharacters(const std::string& bytes) {
 
 void HandOn(bool everything) {
   if (Console.pending.empty()) return;
-  if (Console.output == nullptr || Console.output == INVALID_HANDLE_VALUE) {
+  // The console is progress: once it cannot be written the run goes on
+  // without it.
+  if (Console.output == nullptr || Console.output == INVALID_HANDLE_VALUE || Console.outputGone) {
     Console.pending.clear();
     return;
   }

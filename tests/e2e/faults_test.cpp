@@ -40,6 +40,7 @@ struct RunOptions {
   rlim_t addressSpace = 0;  // RLIMIT_AS in bytes; 0 keeps the inherited one
   bool unprivileged = false;
   int watchdogSeconds = 20;
+  int stdoutFd = -1;  // the child's standard output; -1 writes it to a file
 };
 
 struct RunResult {
@@ -101,7 +102,8 @@ struct Sandbox {
 
 void ChildExec(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options) {
   int in = open("/dev/null", O_RDONLY);
-  int out = open((box.root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out = options.stdoutFd >= 0 ? options.stdoutFd
+                                   : open((box.root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = open((box.root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0 || err < 0) _exit(126);
   dup2(in, 0);
@@ -195,6 +197,56 @@ std::vector<std::string> TagLines(const std::string& bytes) {
 std::string Describe(const RunResult& r) {
   return "status " + std::to_string(r.status) + "\nstdout:\n" + r.out.substr(0, 2000) + "\nstderr:\n" +
          r.err.substr(0, 2000);
+}
+
+// ---- A console whose reader has gone ------------------------------------
+
+// zemrak /s *.c | head -c1: the console is progress, the tags file is the
+// work. Once the pipe's reader has gone, the console is dropped and the run
+// ends as it would have: every tag written, status 0, no SIGPIPE. The
+// console lines of this tree are far more than a pipe holds, so the run is
+// still writing to it when its reader goes.
+TEST(Faults, ConsolePipeWhoseReaderHasGone) {
+  Sandbox box;
+  const std::string longName(60, 'n');
+  for (int i = 0; i < 1500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d", i);
+    box.Write("src/" + longName + name + ".c",
+              "int f" + std::string(name) + "(void) { return 0; }\nint g" + name + ";\n");
+  }
+  RunResult reference = RunProgram(box, {"/s", "*.c"});
+  ASSERT_EQ(reference.status, 0) << Describe(reference);
+  const std::string tags = box.Tags();
+  ASSERT_EQ(TagLines(tags).size(), 3000u);
+  ASSERT_GT(reference.out.size(), 2u * 65536u);  // a pipe holds 64 KiB
+
+  for (bool readsOneByte : {false, true}) {
+    SCOPED_TRACE(readsOneByte ? "the reader takes one byte and goes" : "the reader is gone before the run");
+    fs::remove(box.run / "tags");
+    int ends[2];
+    ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+    std::thread reader;
+    if (readsOneByte) {
+      reader = std::thread([fd = ends[0]] {
+        char byte;
+        (void)!read(fd, &byte, 1);
+        close(fd);
+      });
+    } else {
+      close(ends[0]);
+    }
+    RunOptions options;
+    options.stdoutFd = ends[1];
+    RunResult r = RunProgram(box, {"/s", "*.c"}, options);
+    close(ends[1]);
+    if (reader.joinable()) reader.join();
+    EXPECT_TRUE(r.exited) << "ended by a signal";
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    const std::string written = box.Tags();
+    EXPECT_TRUE(written == tags) << written.size() << " bytes of tags, " << tags.size() << " expected";
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // ---- Files that are not regular files ---------------------------------------

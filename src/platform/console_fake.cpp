@@ -64,6 +64,12 @@ int KeyboardEscapeHeld() {
   return keyboard.escapeAnswers[keyboard.nextEscapeAnswer++];
 }
 
+// Takes the answers of KeyboardEscapeHeld up to the first 0.
+void KeyboardWaitEscapeRelease() {
+  while (KeyboardEscapeHeld()) {
+  }
+}
+
 int KeyboardPollKey() {
   FakeKeyboard& keyboard = Keyboard();
   if (keyboard.nextKey >= keyboard.keys.size()) return 0;

@@ -13,6 +13,7 @@ std::string& FakeConsoleOutput();
 void FakeConsoleReset();
 
 // Answers of KeyboardEscapeHeld, one per call; 0 once they are used up.
+// KeyboardWaitEscapeRelease takes them up to the first 0.
 void FakeKeyboardSetEscapeAnswers(const std::vector<int>& answers);
 
 // Keys waiting in the buffer, read by KeyboardPollKey and KeyboardReadKey

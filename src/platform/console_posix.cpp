@@ -207,8 +207,8 @@ constexpr size_t kKeyBufferSize = 256;
 // once in kLookEveryMs.
 constexpr unsigned kLookCallMask = 63;
 constexpr long long kLookEveryMs = 4;
-// While ESC counts as held, each look waits this long for input, so the
-// caller's wait for the release does not spin.
+// While ESC counts as held, each look waits this long for input, so a
+// caller's loop on EscapeHeld, and the wait for the release, do not spin.
 constexpr int kHeldLookMs = 10;
 // ESC counts as released when no further ESC arrives within this time: a
 // single press waits out the terminal's auto-repeat delay, a repeating key
@@ -432,6 +432,16 @@ int KeyboardEscapeHeld() {
   TakeTerminalInput(kHeldLookMs);
   SettleRelease(NowMs());
   return keyboard.escHeld ? 1 : 0;
+}
+
+// Each look while the key counts as held waits up to kHeldLookMs for the
+// terminal's next byte.
+void KeyboardWaitEscapeRelease() {
+  if (!keyModeApplied) return;
+  while (keyboard.escHeld) {
+    TakeTerminalInput(kHeldLookMs);
+    SettleRelease(NowMs());
+  }
 }
 
 int KeyboardPollKey() {

@@ -305,6 +305,12 @@ bool EscapeSeenWithin(int ms) {
   return false;
 }
 
+long long CpuMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // How long EscapeHeld keeps saying 1, in ms; -1 when it never lets go.
 long long HeldFor(int limitMs) {
   long long start = NowMs();
@@ -331,6 +337,18 @@ void EscapeAndArrows(int reports) {
   next = KeyboardPollKey();
   Report(reports, "press " + std::to_string(held) + " " + std::to_string(heldFor >= 0) + " " +
                       std::to_string(key) + " " + std::to_string(next));
+
+  // The wait for the release of a single press: it lasts until the press
+  // counts as released, and sleeps meanwhile instead of spinning.
+  held = EscapeSeenWithin(3000);
+  long long wallStart = NowMs();
+  long long cpuStart = CpuMs();
+  KeyboardWaitEscapeRelease();
+  long long wall = NowMs() - wallStart;
+  long long cpu = CpuMs() - cpuStart;
+  Report(reports, "wait " + std::to_string(held) + " " + std::to_string(KeyboardEscapeHeld()) + " " +
+                      std::to_string(wall >= 200) + " " + std::to_string(cpu * 4 < wall) + " " +
+                      std::to_string(KeyboardPollKey()));
 
   // ESC repeating for a second counts as held all that time.
   held = EscapeSeenWithin(3000);
@@ -361,6 +379,9 @@ TEST(ConsolePosixTerminal, EscapeHeldArrowKeysDrainAndKeyRead) {
 
   WriteString(child.master, "\x1b");
   EXPECT_EQ(NextLine(child, 8000), "press 1 1 27 0");
+
+  WriteString(child.master, "\x1b");
+  EXPECT_EQ(NextLine(child, 8000), "wait 1 0 1 1 27");
 
   for (int i = 0; i < 34; ++i) {
     WriteString(child.master, "\x1b");

@@ -223,6 +223,14 @@ int KeyboardEscapeHeld() {
   return Console.escapeHeld;
 }
 
+void KeyboardWaitEscapeRelease() {
+  Start();
+  if (!Console.inputIsConsole) return;
+  while ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0) Sleep(10);
+  Console.escapeAskedAt = GetTickCount64();
+  Console.escapeHeld = 0;
+}
+
 int KeyboardPollKey() {
   Start();
   if (!Console.inputIsConsole) return 0;

@@ -31,6 +31,7 @@ void ChildWrite() {
 void ChildKeys() {
   PlatformStart();
   KeyboardDrain();  // must leave redirected input alone
+  KeyboardWaitEscapeRelease();  // no key is held: returns at once
   std::string report = std::to_string(KeyboardEscapeHeld()) + " " + std::to_string(KeyboardPollKey());
   for (int i = 0; i < 5; ++i) report += " " + std::to_string(KeyboardReadKey());
   report += "\n";

@@ -168,6 +168,10 @@ void ConsoleFlush();
 // every statement of a scan.
 int KeyboardEscapeHeld();
 
+// Returns once the ESC key is up, sleeping while it is held: the wait takes
+// no processor time of note, however long the key stays down.
+void KeyboardWaitEscapeRelease();
+
 // Takes the next waiting key out of the keyboard buffer and returns its code
 // (1 to 255); 0 when no key waits.
 int KeyboardPollKey();

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "scan/directives.h"
 #include "scan/input.h"
+#include "scan/keyboard.h"
 #include "scan/source_file.h"
 #include "targets/name_list.h"
 
@@ -183,8 +184,7 @@ static bool EscapeStop() {
   if (!EscapeHeld()) return false;
   ConsolePrint(kMsgInterrupted, CurrentFrame->shownName.c_str());
   ConsoleFlush();
-  while (EscapeHeld()) {
-  }
+  WaitEscapeRelease();
   while (PollKey() != 0) {
   }
   DrainKeyboard();

@@ -64,9 +64,3 @@ int ProcessSourceFile(const char* name) {
   CurrentFrame = frame.outer;
   return 1;
 }
-
-int EscapeHeld() { return KeyboardEscapeHeld(); }
-
-int PollKey() { return KeyboardPollKey(); }
-
-void DrainKeyboard() { KeyboardDrain(); }

@@ -1,6 +1,6 @@
 // One source file through its life in a run: the DoneFiles test, the open,
 // the frame of the include stack, the console line or the pause prompt, the
-// scan, the close. And the keyboard operations the scan polls.
+// scan, the close.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +32,3 @@ extern SourceFrame* CurrentFrame;
 // the prompt); 0 when it cannot be opened. The name is recorded in DoneFiles
 // before the open, so no name is ever tried twice.
 int ProcessSourceFile(const char* name);
-
-// 1 while ESC is held down, else 0.
-int EscapeHeld();
-// The next waiting key (1..255), taken out of the buffer; 0 when none waits.
-int PollKey();
-// Empties the keyboard buffer.
-void DrainKeyboard();

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "config/settings.h"
-#include "driver/driver.h"
 #include "output/tag_writer.h"
 #include "platform/console_fake.h"
 #include "scan/input.h"

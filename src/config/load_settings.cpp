@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "config/profile.h"
 #include "config/settings.h"
-#include "driver/errors.h"
+#include "common/memory.h"
 #include "platform/platform.h"
 #include "targets/file_search.h"
 #include "targets/list_file.h"

@@ -5,21 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "common/memory.h"
 #include "common/messages.h"
+#include "common/report.h"
+#include "common/split_path.h"
 #include "common/text.h"
 #include "config/load_settings.h"
-#include "driver/errors.h"
-#include "driver/split_path.h"
 #include "output/tag_writer.h"
 #include "platform/platform.h"
 #include "scan/source_file.h"
 #include "targets/command_line.h"
-
-const char* ProgramDir = "";
-const char* CurrentDir = "";
-NameList TargetFiles{nullptr, nullptr, true};
+#include "targets/name_list.h"
 
 static const char kProfileName[] = "zemrak.ini";
+
+// The out-of-memory path: the tags file keeps the lines written so far.
+static void CloseFilesForExit() { CloseTagFile(); }
 
 static void SetProgramDir(const char* programPath) {
   std::string path = programPath;
@@ -54,6 +55,7 @@ static void ReadTargetsAhead() {
 
 int ZemrakMain(int argc, char** argv) {
   PlatformStart();
+  SetOutOfMemoryHook(CloseFilesForExit);
   std::set_new_handler(DieOfMemory);
 
   if (argc < 2) {

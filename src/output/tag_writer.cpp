@@ -7,8 +7,8 @@
 #include "common/messages.h"
 #include "common/text.h"
 #include "config/settings.h"
-#include "driver/errors.h"
-#include "driver/split_path.h"
+#include "common/report.h"
+#include "common/split_path.h"
 #include "platform/platform.h"
 #include "targets/name_list.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
-#include "driver/split_path.h"
+#include "common/split_path.h"
 #include "output/tag_writer.h"
 #include "platform/platform.h"
 #include "scan/input.h"

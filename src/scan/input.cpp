@@ -5,8 +5,11 @@
 
 #include "common/text.h"
 #include "config/settings.h"
-#include "driver/errors.h"
+#include "common/memory.h"
 #include "platform/platform.h"
+
+// Pushed and popped by ProcessSourceFile.
+SourceFrame* CurrentFrame = nullptr;
 
 // Emptied by ScanSource at the end of every scan; written by UnreadChar.
 unsigned char PendingChar = 0;

@@ -4,8 +4,29 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
-#include "scan/source_file.h"
+// The record of one file being scanned, made by ProcessSourceFile for the
+// length of its call. The fields after line belong to the buffered reading.
+struct SourceFrame {
+  SourceFrame* outer;   // the including file's frame, or none
+  int stream;           // the open file, or -1
+  const char* name;     // the path as passed to ProcessSourceFile (borrowed); every
+                        // comparison and the directory of a quoted include use it
+  uint32_t line;        // line of the reading position, from 1; 32 bits so no file wraps it
+  std::string shownName;  // the path the file was opened under, as the host spells
+                          // it: what the console line and the tags file show
+
+  unsigned char* buffer;       // the file's text after the text-mode rules, off the stack
+  size_t capacity;             // bytes of buffer, the end-of-block sentinel included
+  const unsigned char* next;   // next character to hand out
+  const unsigned char* limit;  // the sentinel 0xFF after the last character read
+  bool ended;                  // the end of the file (or Ctrl-Z, or an error) was met
+};
+
+// The innermost file being scanned, or none between files.
+extern SourceFrame* CurrentFrame;
 
 // The end of input, also a 0xFF byte in the file.
 constexpr unsigned char kEndOfInput = 0xFF;

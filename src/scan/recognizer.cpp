@@ -5,13 +5,12 @@
 
 #include "common/messages.h"
 #include "config/settings.h"
-#include "driver/errors.h"
+#include "common/report.h"
 #include "output/tag_writer.h"
 #include "platform/platform.h"
 #include "scan/directives.h"
 #include "scan/input.h"
 #include "scan/keyboard.h"
-#include "scan/source_file.h"
 #include "targets/name_list.h"
 
 // DeclFlags and OuterFlags.

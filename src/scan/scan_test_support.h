@@ -10,6 +10,7 @@
 
 #include "config/settings.h"
 #include "output/tag_writer.h"
+#include "scan/input.h"
 #include "scan/source_file.h"
 #include "targets/name_list.h"
 #include "test_support.h"

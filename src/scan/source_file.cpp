@@ -4,14 +4,11 @@
 
 #include "common/messages.h"
 #include "config/settings.h"
-#include "driver/errors.h"
+#include "common/report.h"
 #include "platform/platform.h"
 #include "scan/input.h"
 #include "scan/recognizer.h"
 #include "targets/name_list.h"
-
-// Pushed and popped by ProcessSourceFile; read by the character input.
-SourceFrame* CurrentFrame = nullptr;
 
 static const int kKeyEscape = 0x1B;
 static const int kKeyReturn = 0x0D;

@@ -4,11 +4,11 @@
 #include "common/text.h"
 #include "common/text_file.h"
 #include "config/settings.h"
-#include "driver/driver.h"
-#include "driver/errors.h"
+#include "common/report.h"
 #include "platform/platform.h"
 #include "targets/file_search.h"
 #include "targets/list_file.h"
+#include "targets/name_list.h"
 
 namespace {
 

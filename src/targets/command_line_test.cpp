@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "driver/driver.h"
 #include "platform/console_fake.h"
 #include "platform/platform.h"
+#include "targets/name_list.h"
 #include "test_support.h"
 
 namespace {

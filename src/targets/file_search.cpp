@@ -8,8 +8,7 @@
 #include "common/text.h"
 #include "common/wildcard.h"
 #include "config/settings.h"
-#include "driver/driver.h"
-#include "driver/split_path.h"
+#include "common/split_path.h"
 #include "platform/platform.h"
 
 namespace {

@@ -5,8 +5,7 @@
 
 #include "common/text.h"
 #include "common/text_file.h"
-#include "driver/driver.h"
-#include "driver/split_path.h"
+#include "common/split_path.h"
 #include "platform/platform.h"
 
 namespace {

@@ -3,12 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/errors.h"
+#include "common/memory.h"
 #include "platform/platform.h"
 
+NameList TargetFiles{nullptr, nullptr, true};
 NameList DoneFiles;
 NameList SkipNames;
 NameList TypeNames;
+
+const char* ProgramDir = "";
+const char* CurrentDir = "";
 
 // The index: an open-addressing table of the node that first received each
 // distinct text. Each slot keeps the text's hash beside the node, so that a

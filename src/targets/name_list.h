@@ -1,4 +1,7 @@
-// NameList: the lists of names of a run, kept in the order the system gives
+// NameList: the lists of names of a run, and the directories the run
+// starts from.
+//
+// The lists of names of a run are kept in the order the system gives
 // them (each new name linked in behind the first node: A, B, C, D are held
 // as A, D, C, B), duplicates included, compared byte for byte. Beside the
 // nodes, a hash index answers ListContains in constant time.
@@ -58,6 +61,16 @@ void ListReleaseFirst(NameList& list);
 void ListReset(NameList& list);
 
 // The lists of the run.
+// The files to scan, filled by ParseCommandLine; the driver releases each
+// node once its file has been processed.
+extern NameList TargetFiles;
 extern NameList DoneFiles;   // files scanned, tried or excluded: LoadSettings, ProcessSourceFile
 extern NameList SkipNames;   // names never written: LoadSettings
 extern NameList TypeNames;   // type words: LoadSettings, typedef names, macro names
+
+// Drive and directory of the program's own file, lower case, with its
+// closing separator; may be empty. Written once by ZemrakMain.
+extern const char* ProgramDir;
+// Current drive and directory at start, lower case, always ending in a
+// separator. Written once by ZemrakMain.
+extern const char* CurrentDir;

@@ -1,4 +1,4 @@
-#include "driver/split_path.h"
+#include "common/split_path.h"
 
 #include <gtest/gtest.h>
 

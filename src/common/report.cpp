@@ -1,13 +1,11 @@
-#include "driver/errors.h"
+#include "common/report.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/messages.h"
 #include "common/text.h"
-#include "output/tag_writer.h"
 #include "platform/platform.h"
 
 // Writes templ with its arguments: the template's own text in the console's
@@ -60,27 +58,4 @@ void ConsolePrint(const char* templ, ...) {
   va_start(args, templ);
   WriteFormatted(templ, args);
   va_end(args);
-}
-
-void DieOfMemory() {
-  static bool dying = false;
-  if (!dying) {
-    dying = true;
-    ReportError(kMsgNotEnoughMemory);
-    CloseTagFile();
-  }
-  PlatformExit(1);
-}
-
-void* AllocOrDie(size_t size) {
-  void* block = std::malloc(size != 0 ? size : 1);
-  if (block == nullptr) DieOfMemory();
-  return block;
-}
-
-char* DupOrDie(const char* text) {
-  size_t size = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(AllocOrDie(size));
-  std::memcpy(copy, text, size);
-  return copy;
 }

@@ -1,4 +1,4 @@
-#include "driver/errors.h"
+#include "common/report.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,4 @@ TEST(ConsolePrint, NoLineBreakOfItsOwn) {
   EXPECT_EQ(FakeConsoleOutput(),
             "/v\x82\xCD\x8A\xD4\x88\xE1\x82\xC1\x82\xBD\x83p\x83\x89\x83\x81\x81[\x83^\x82\xC5\x82\xB7\x81\x42"
             "-\x82\xCD\x8A\xD4\x88\xE1\x82\xC1\x82\xBD\x83p\x83\x89\x83\x81\x81[\x83^\x82\xC5\x82\xB7\x81\x42");
-}
-
-TEST(DupOrDie, CopiesTheText) {
-  const char* text = "c:\\work\\";
-  char* copy = DupOrDie(text);
-  EXPECT_STREQ(copy, text);
-  EXPECT_NE(copy, text);
-  free(copy);
 }

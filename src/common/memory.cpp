@@ -1,0 +1,37 @@
+#include "common/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/messages.h"
+#include "common/report.h"
+#include "platform/platform.h"
+
+// Installed by the driver before anything is allocated for the run.
+static void (*outOfMemoryHook)() = nullptr;
+
+void SetOutOfMemoryHook(void (*closeFiles)()) { outOfMemoryHook = closeFiles; }
+
+void DieOfMemory() {
+  // A second exhaustion inside the hook goes straight to the exit.
+  static bool dying = false;
+  if (!dying) {
+    dying = true;
+    ReportError(kMsgNotEnoughMemory);
+    if (outOfMemoryHook != nullptr) outOfMemoryHook();
+  }
+  PlatformExit(1);
+}
+
+void* AllocOrDie(size_t size) {
+  void* block = std::malloc(size != 0 ? size : 1);
+  if (block == nullptr) DieOfMemory();
+  return block;
+}
+
+char* DupOrDie(const char* text) {
+  size_t size = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(AllocOrDie(size));
+  std::memcpy(copy, text, size);
+  return copy;
+}

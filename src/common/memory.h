@@ -1,0 +1,22 @@
+// The memory services: heap blocks and copies that end the program when
+// memory runs out.
+#pragma once
+
+#include <cstddef>
+
+// A new heap block of size bytes. When the heap cannot supply it: reports
+// "Not Enough Memory!", closes every open file and ends with status 1.
+void* AllocOrDie(size_t size);
+
+// A heap copy of text, terminator included; ends the program like AllocOrDie.
+char* DupOrDie(const char* text);
+
+// The end of the program when memory has run out: the message, the
+// out-of-memory hook (the driver's closes the tags file, keeping the lines
+// written so far), exit status 1. Also the handler of a C++ allocation
+// failure anywhere.
+[[noreturn]] void DieOfMemory();
+
+// Installs what DieOfMemory calls after its message: the files the run
+// writes are closed there. None until the driver installs one.
+void SetOutOfMemoryHook(void (*closeFiles)());

@@ -32,7 +32,7 @@ void SplitPath(const char* path, PathParts& parts, const PathLimits& limits) {
   for (size_t i = start; i < n; ++i) {
     if (SjisCharLength(text, i, n) == 2) {
       ++i;
-    } else if (p[i] == '\\' || p[i] == '/') {
+    } else if (IsPathSeparator(static_cast<char>(p[i]))) {
       finalStart = i + 1;
     }
   }

@@ -5,6 +5,11 @@
 
 #include "platform/platform.h"
 
+// The separators a path may hold, on every host: '\\' and '/'. (The second
+// byte of a Shift-JIS character is none; the caller looks at whole
+// characters.)
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 struct PathParts {
   std::string drive;      // "c:" or empty
   std::string directory;  // with its closing separator, or empty

@@ -100,35 +100,30 @@ static void Emit(const char* bytes, size_t length) {
   }
 }
 
-static inline char* Put(char* out, const char* bytes, size_t length) {
-  std::memcpy(out, bytes, length);
-  return out + length;
-}
-
-static inline char* PutNumber(char* out, uint32_t number) {
-  char digits[10];
-  size_t n = sizeof digits;
-  do {
-    digits[--n] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  return Put(out, digits + n, sizeof digits - n);
-}
-
-// A line too long for the buffer (a name or path of many kilobytes), piece
-// by piece.
-static void WriteTagPieces(uint32_t lineNumber, const char* name, size_t nameLength) {
-  char number[10];
+// The walk of the template for one tag line: each piece's bytes, then the
+// line end, handed to put in order.
+template <typename Put>
+static inline void WalkTemplate(Put put, uint32_t lineNumber, const char* name, size_t nameLength) {
   for (const TemplatePiece& piece : pieces) {
     switch (piece.kind) {
-      case Piece::Literal: Emit(piece.text.data(), piece.text.size()); break;
-      case Piece::Dir: Emit(dirField.data(), dirField.size()); break;
-      case Piece::File: Emit(fileField.data(), fileField.size()); break;
-      case Piece::Num: Emit(number, static_cast<size_t>(PutNumber(number, lineNumber) - number)); break;
-      case Piece::Data: Emit(name, nameLength); break;
+      case Piece::Literal: put(piece.text.data(), piece.text.size()); break;
+      case Piece::Dir: put(dirField.data(), dirField.size()); break;
+      case Piece::File: put(fileField.data(), fileField.size()); break;
+      case Piece::Num: {
+        char digits[10];
+        size_t n = sizeof digits;
+        uint32_t number = lineNumber;
+        do {
+          digits[--n] = static_cast<char>('0' + number % 10);
+          number /= 10;
+        } while (number != 0);
+        put(digits + n, sizeof digits - n);
+        break;
+      }
+      case Piece::Data: put(name, nameLength); break;
     }
   }
-  Emit("\r\n", 2);
+  put("\r\n", 2);
 }
 
 void WriteTag(const char* fileName, uint32_t lineNumber, const char* name) {
@@ -158,22 +153,19 @@ void WriteTag(const char* fileName, uint32_t lineNumber, const char* name) {
   if (longest > sizeof outputBuffer - outputUsed) {
     FlushOutput();
     if (longest > sizeof outputBuffer) {
-      WriteTagPieces(lineNumber, name, nameLength);
+      // A line too long for the buffer (a name or path of many kilobytes),
+      // piece by piece.
+      WalkTemplate(Emit, lineNumber, name, nameLength);
       return;
     }
   }
   char* out = outputBuffer + outputUsed;
-  for (const TemplatePiece& piece : pieces) {
-    switch (piece.kind) {
-      case Piece::Literal: out = Put(out, piece.text.data(), piece.text.size()); break;
-      case Piece::Dir: out = Put(out, dirField.data(), dirField.size()); break;
-      case Piece::File: out = Put(out, fileField.data(), fileField.size()); break;
-      case Piece::Num: out = PutNumber(out, lineNumber); break;
-      case Piece::Data: out = Put(out, name, nameLength); break;
-    }
-  }
-  *out++ = '\r';
-  *out++ = '\n';
+  WalkTemplate(
+      [&out](const char* bytes, size_t length) {
+        std::memcpy(out, bytes, length);
+        out += length;
+      },
+      lineNumber, name, nameLength);
   outputUsed = static_cast<size_t>(out - outputBuffer);
 }
 

@@ -260,6 +260,31 @@ static unsigned char SkipLineComment() {
   }
 }
 
+// What a '/' just read begins, decided on the character after it: a block
+// comment, passed over, stands for ' '; with line comments on, "//" is
+// passed over to its newline and stands for that newline (0xFF when the
+// input ends first, or a 0xFF byte comes); anything else leaves the slash
+// itself, '/'. A NUL after a slash at the start of a token would have to be
+// given back with the slash returned, which cannot be done: it is taken and
+// lost. After a word the slash alone is given back, and the NUL meets the
+// same end when the slash is read again.
+static unsigned char TakeSlash(bool lineComments, bool atTokenStart, bool& lineComment) {
+  lineComment = false;
+  unsigned char d = PeekChar();
+  if (d == '*') {
+    TakePeeked();
+    SkipBlockComment(1);
+    return ' ';
+  }
+  if (d == '/' && lineComments) {
+    TakePeeked();
+    lineComment = true;
+    return SkipLineComment();
+  }
+  if (d == '\0' && atTokenStart) TakePeeked();
+  return '/';
+}
+
 // The common tokens straight from the block, while nothing is pushed back:
 // blanks, then a word and the blanks after it, or one single character.
 // Whatever needs more care (a slash, the end of the block, a 0xFF byte) is
@@ -319,21 +344,9 @@ size_t NextToken(char* token) {
   unsigned char c = GetChar();
   while (c != kEndOfInput) {
     if (c == '/') {
-      unsigned char d = PeekChar();
-      if (d == '*') {
-        TakePeeked();
-        SkipBlockComment(1);
-        c = ' ';
-      } else if (d == '/' && lineComments) {
-        TakePeeked();
-        c = SkipLineComment();
-        if (c == kEndOfInput) break;
-      } else if (d == '\0' && length == 0) {
-        // The slash is returned and the NUL after it given back, which
-        // cannot be done: the NUL is lost. After a word the slash alone is
-        // given back, and the NUL meets the same end when it is read again.
-        TakePeeked();
-      }
+      bool lineComment;
+      c = TakeSlash(lineComments, length == 0, lineComment);
+      if (c == kEndOfInput) break;
     }
     unsigned char cls = kClass.of[c];
     if (cls == kBlank) {
@@ -455,20 +468,11 @@ void SkipBalanced(char close) {
   unsigned char c = GetChar();
   while (c != kEndOfInput) {
     if (c == '/') {
-      unsigned char d = PeekChar();
-      if (d == '*') {
-        TakePeeked();
-        SkipBlockComment(1);
-        c = ' ';
-      } else if (d == '/' && lineComments) {
-        TakePeeked();
-        SkipLineComment();
-        // The character after the comment's newline is not itself tested
-        // for the start of another comment.
-        c = GetChar();
-      } else if (d == '\0') {
-        TakePeeked();  // a NUL given back is lost
-      }
+      bool lineComment;
+      c = TakeSlash(lineComments, true, lineComment);
+      // The character after a line comment's newline is not itself tested
+      // for the start of another comment.
+      if (lineComment) c = GetChar();
     }
     if (c == '"' || c == '\'') {
       SkipLiteral(c);

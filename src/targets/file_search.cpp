@@ -21,8 +21,6 @@ struct Listing {
 };
 std::unordered_map<std::string, Listing>* searchListings = nullptr;
 
-bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
-
 // Only .c and .h files are sources; the extension is the last dot of the
 // (folded) name and what follows it.
 bool IsSourceName(const std::string& name) {

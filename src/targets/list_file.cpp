@@ -12,8 +12,6 @@ namespace {
 
 const char kNameSeparators[] = " ,;\r\n";
 
-bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
-
 // The path a list-file name stands for, or false when nothing is to be
 // opened for it.
 bool LocateListFile(const char* fileName, std::string& path) {

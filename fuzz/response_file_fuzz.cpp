@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "driver/driver.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 #include "targets/command_line.h"

@@ -138,21 +138,21 @@ int ScanFiles(const Setup& setup, const uint8_t* header, const std::vector<std::
 
   ResetRunState(setup.root.c_str(), setup.root.c_str());
   const uint8_t flags = header[0], more = header[1], choice = header[2], escape = header[3];
-  Settings.CommentNest = Bit(flags, 0);
-  Settings.CommentBCPL = Bit(flags, 1);
-  Settings.Function = Bit(flags, 2);
-  Settings.Global = Bit(flags, 3);
-  Settings.Define = Bit(flags, 4);
-  Settings.InnerStruct = Bit(flags, 5);
-  Settings.Extern = Bit(flags, 6);
-  Settings.Label = Bit(flags, 7);
-  Settings.Include = Bit(more, 0);
-  Settings.PauseEveryFile = Bit(more, 1);
+  WritableSettings.CommentNest = Bit(flags, 0);
+  WritableSettings.CommentBCPL = Bit(flags, 1);
+  WritableSettings.Function = Bit(flags, 2);
+  WritableSettings.Global = Bit(flags, 3);
+  WritableSettings.Define = Bit(flags, 4);
+  WritableSettings.InnerStruct = Bit(flags, 5);
+  WritableSettings.Extern = Bit(flags, 6);
+  WritableSettings.Label = Bit(flags, 7);
+  WritableSettings.Include = Bit(more, 0);
+  WritableSettings.PauseEveryFile = Bit(more, 1);
   int lengthCode = more >> 3;  // 0..31: half the runs keep every name
-  Settings.UnputDataLength = static_cast<int16_t>(lengthCode < 16 ? 0 : (lengthCode - 16) * 32 / 15);
-  Settings.OutputFormat = templ.text;
-  Settings.OutputFileName = setup.tagsPath.c_str();
-  Settings.IncludeDir = Settings.Include == 1 ? setup.root.c_str() : nullptr;
+  WritableSettings.UnputDataLength = static_cast<int16_t>(lengthCode < 16 ? 0 : (lengthCode - 16) * 32 / 15);
+  WritableSettings.OutputFormat = templ.text;
+  WritableSettings.OutputFileName = setup.tagsPath.c_str();
+  WritableSettings.IncludeDir = Settings.Include == 1 ? setup.root.c_str() : nullptr;
   for (const char* word : kTypeWords) ListAdd(TypeNames, word);
 
   // The pause prompt reads Return or a key it ignores; once the script is

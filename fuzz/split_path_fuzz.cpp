@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/split_path.h"
+#include "common/split_path.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 

@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   WriteFileOrDie(tagsPath, "");
   ResetRunState(root.c_str(), root.c_str());
-  Settings.OutputFileName = tagsPath.c_str();
-  Settings.OutputFormat = templ.c_str();
-  Settings.UnputDataLength = static_cast<int16_t>(data[4] % 33);
+  WritableSettings.OutputFileName = tagsPath.c_str();
+  WritableSettings.OutputFormat = templ.c_str();
+  WritableSettings.UnputDataLength = static_cast<int16_t>(data[4] % 33);
 
   size_t due = 0;
   size_t longestField = std::max<size_t>(fileName.size(), 10);

@@ -49,26 +49,26 @@ void LoadSettings(const char* profilePath) {
     if (key.kind == KeyKind::kFlag) {
       ReadProfileString(kSection, key.name, "", text, kFlagSize, profilePath);
       int16_t answer = ParseSwitch(text);
-      Settings.*key.number = answer == -1 ? key.flagDefault : answer;
+      WritableSettings.*key.number = answer == -1 ? key.flagDefault : answer;
       continue;
     }
     if (key.kind == KeyKind::kIncludeDir && Settings.Include != 1) {
-      Settings.*key.text = nullptr;
+      WritableSettings.*key.text = nullptr;
       continue;
     }
     ReadProfileString(kSection, key.name, key.defaultText, text, valueSize, profilePath);
     switch (key.kind) {
       case KeyKind::kFlag: break;
-      case KeyKind::kText: Settings.*key.text = DupOrDie(text); break;
+      case KeyKind::kText: WritableSettings.*key.text = DupOrDie(text); break;
       case KeyKind::kTemplate:
         FoldLower(text);
-        Settings.*key.text = DupOrDie(text);
+        WritableSettings.*key.text = DupOrDie(text);
         break;
       case KeyKind::kIncludeDir:
         MakeIncludeDir(text);
-        Settings.*key.text = DupOrDie(text);
+        WritableSettings.*key.text = DupOrDie(text);
         break;
-      case KeyKind::kNumber: Settings.*key.number = UnputDataLengthOf(text); break;
+      case KeyKind::kNumber: WritableSettings.*key.number = UnputDataLengthOf(text); break;
       case KeyKind::kExcludedFiles: LoadExcludedFiles(text); break;
       case KeyKind::kSkipNames: LoadNameList(text, SkipNames); break;
       case KeyKind::kTypeNames: LoadNameList(text, TypeNames); break;

@@ -49,13 +49,13 @@ struct Dirs {
     LoadWithoutProfile(path);
   }
   void LoadWithoutProfile(const std::string& path = "") {
-    int16_t* flags[] = {&Settings.SearchSubDir, &Settings.PauseEveryFile, &Settings.CommentNest,
-                        &Settings.CommentBCPL,  &Settings.Function,       &Settings.Global,
-                        &Settings.Define,       &Settings.InnerStruct,    &Settings.Extern,
-                        &Settings.Label,        &Settings.Include};
+    int16_t* flags[] = {&WritableSettings.SearchSubDir, &WritableSettings.PauseEveryFile, &WritableSettings.CommentNest,
+                        &WritableSettings.CommentBCPL,  &WritableSettings.Function,       &WritableSettings.Global,
+                        &WritableSettings.Define,       &WritableSettings.InnerStruct,    &WritableSettings.Extern,
+                        &WritableSettings.Label,        &WritableSettings.Include};
     for (int16_t* flag : flags) *flag = 7;
-    Settings.OutputFileName = Settings.OutputFormat = Settings.IncludeDir = "unset";
-    Settings.UnputDataLength = 99;
+    WritableSettings.OutputFileName = WritableSettings.OutputFormat = WritableSettings.IncludeDir = "unset";
+    WritableSettings.UnputDataLength = 99;
     ReleaseLoadedStrings();
     LoadSettings(path.empty() ? (current.path + "zemrak.ini").c_str() : path.c_str());
     for (const char* copy : {Settings.OutputFileName, Settings.OutputFormat, Settings.IncludeDir})

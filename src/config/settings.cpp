@@ -5,22 +5,22 @@
 #include "common/text.h"
 #include "platform/platform.h"
 
-SettingsRecord Settings;
+SettingsRecord WritableSettings;
 
 void SetDefaultSettings() {
   // The default's text and the separator appended to it.
   static char includeDir[16];
   for (const ProfileKey& key : kProfileKeys) {
     switch (key.kind) {
-      case KeyKind::kFlag: Settings.*key.number = key.flagDefault; break;
-      case KeyKind::kNumber: Settings.*key.number = UnputDataLengthOf(key.defaultText); break;
+      case KeyKind::kFlag: WritableSettings.*key.number = key.flagDefault; break;
+      case KeyKind::kNumber: WritableSettings.*key.number = UnputDataLengthOf(key.defaultText); break;
       case KeyKind::kText:
-      case KeyKind::kTemplate: Settings.*key.text = key.defaultText; break;
+      case KeyKind::kTemplate: WritableSettings.*key.text = key.defaultText; break;
       case KeyKind::kIncludeDir:
         includeDir[0] = '\0';
         std::strncat(includeDir, key.defaultText, sizeof includeDir - 2);
         MakeIncludeDir(includeDir);
-        Settings.*key.text = includeDir;
+        WritableSettings.*key.text = includeDir;
         break;
       case KeyKind::kExcludedFiles:
       case KeyKind::kSkipNames:
@@ -28,6 +28,10 @@ void SetDefaultSettings() {
     }
   }
 }
+
+void SwitchOnSearchSubDir() { WritableSettings.SearchSubDir = 1; }
+
+void SwitchOnPauseEveryFile() { WritableSettings.PauseEveryFile = 1; }
 
 static bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

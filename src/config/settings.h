@@ -25,8 +25,18 @@ struct SettingsRecord {
   int16_t UnputDataLength;     // UnputDataLength: 0..32; names this long or shorter are dropped
 };
 
-// Written by LoadSettings, then /s and /p in ParseCommandLine; read-only after.
-extern SettingsRecord Settings;
+// The record itself, written only by config/ (LoadSettings, then the /s and
+// /p switches) and by tests. Every other module reads Settings.
+extern SettingsRecord WritableSettings;
+
+// The settings of the run, read-only: complete once LoadSettings has
+// returned and the command line's switches are applied.
+inline const SettingsRecord& Settings = WritableSettings;
+
+// The /s and /p switches of the command line, applied after loading: each
+// can only switch its flag on.
+void SwitchOnSearchSubDir();
+void SwitchOnPauseEveryFile();
 
 // What the loader does with the text a key looks up.
 enum class KeyKind : unsigned char {

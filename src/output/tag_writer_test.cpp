@@ -15,7 +15,7 @@ struct TagWriterTest : ::testing::Test {
   void SetUp() override {
     ResetRunState();
     tagsPath = dir.path + "tags";
-    Settings.OutputFileName = tagsPath.c_str();
+    WritableSettings.OutputFileName = tagsPath.c_str();
   }
   void TearDown() override { ResetTagWriter(); }
   std::string Close() {
@@ -44,21 +44,21 @@ TEST_F(TagWriterTest, TemplateWalk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     ResetTagWriter();
-    Settings.OutputFormat = c.format;
+    WritableSettings.OutputFormat = c.format;
     WriteTag("c:\\src\\main.c", 12, "main");
     EXPECT_EQ(Close(), c.expected);
   }
 }
 
 TEST_F(TagWriterTest, LengthAndSkipFilters) {
-  Settings.UnputDataLength = 3;
+  WritableSettings.UnputDataLength = 3;
   ListAdd(SkipNames, "debug");
   for (const char* name : {"i", "abc", "abcd", "debug", "Debug", ""}) WriteTag("m.c", 1, name);
   EXPECT_EQ(Close(), "m.c(1):abcd\r\nm.c(1):Debug\r\n");
 }
 
 TEST_F(TagWriterTest, EmptyNameNeverWritten) {
-  Settings.UnputDataLength = 0;
+  WritableSettings.UnputDataLength = 0;
   WriteTag("m.c", 1, "");
   EXPECT_FALSE(TagFileOpened());
 }
@@ -79,7 +79,7 @@ TEST_F(TagWriterTest, OpenedOnFirstLineAndEmptied) {
 
 TEST_F(TagWriterTest, NoLineNoFile) {
   dir.Write("tags", "old\r\n");
-  Settings.UnputDataLength = 5;
+  WritableSettings.UnputDataLength = 5;
   WriteTag("a.c", 1, "short");
   EXPECT_FALSE(TagFileOpened());
   EXPECT_TRUE(CloseTagFile());
@@ -88,7 +88,7 @@ TEST_F(TagWriterTest, NoLineNoFile) {
 
 TEST_F(TagWriterTest, UnopenableFileDropsLinesSilentlyAndRetries) {
   std::string missing = dir.path + "no/such/dir/tags";
-  Settings.OutputFileName = missing.c_str();
+  WritableSettings.OutputFileName = missing.c_str();
   WriteTag("a.c", 1, "x");
   EXPECT_FALSE(TagFileOpened());
   EXPECT_EQ(FakeConsoleOutput(), "");
@@ -101,7 +101,7 @@ TEST_F(TagWriterTest, UnopenableFileDropsLinesSilentlyAndRetries) {
 
 // A full disk is reported once, and the run learns of it.
 TEST_F(TagWriterTest, WriteErrorIsReported) {
-  Settings.OutputFileName = "/dev/full";
+  WritableSettings.OutputFileName = "/dev/full";
   for (int i = 0; i < 10000; ++i) WriteTag("a.c", 1, "name");
   EXPECT_FALSE(CloseTagFile());
   EXPECT_TRUE(TagWriteFailed());

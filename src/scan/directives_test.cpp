@@ -47,7 +47,7 @@ TEST(HandleDirective, DefinesAndDirectiveLines) {
     SCOPED_TRACE(c.name);
     ScanRun run;
     AddCommonTypeWords();
-    Settings.Define = c.defineOn ? 1 : 0;
+    WritableSettings.Define = c.defineOn ? 1 : 0;
     EXPECT_EQ(run.Scan(c.source), c.tags);
   }
 }
@@ -104,7 +104,7 @@ TEST(HandleDirective, IncludeDirectory) {
   ScanRun run;
   AddCommonTypeWords();
   std::string includeDir = run.dir.MakeDir("inc/");
-  Settings.IncludeDir = includeDir.c_str();
+  WritableSettings.IncludeDir = includeDir.c_str();
   run.Write("inc/q.h", "int fromInc;\n");
   run.Write("inc/local.h", "int wrong;\n");
   run.Write("local.h", "int local;\n");
@@ -122,7 +122,7 @@ TEST(HandleDirective, IncludeDirectory) {
 TEST(HandleDirective, IncludeOffOpensNothing) {
   ScanRun run;
   AddCommonTypeWords();
-  Settings.Include = 0;
+  WritableSettings.Include = 0;
   run.Write("a.h", "int a;\n");
   run.Write("main.c", "#include \"a.h\"\nint b;\n");
   EXPECT_EQ(run.Run({"main.c"}, true), "main.c:b:2");
@@ -162,7 +162,7 @@ TEST(HandleDirective, OverlongNamesAndPathsOpenNothing) {
   // A composed path beyond the host's limit is not tried at all.
   std::string longDir(HostPathLimits().path, 'd');
   std::string includeDir = longDir + "/";
-  Settings.IncludeDir = includeDir.c_str();
+  WritableSettings.IncludeDir = includeDir.c_str();
   run.Write("main.c", "#include \"" + longName + "\" int skipped;\n#include <x.h>\nint after;\n");
   EXPECT_EQ(run.Run({"main.c"}, true), "main.c:after:3");
   EXPECT_EQ(ListContains(DoneFiles, (run.dir.path + cut).c_str()), 0);

@@ -108,8 +108,8 @@ TEST(NextToken, CutsWordsSingleCharactersAndComments) {
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetDefaultSettings();
-    Settings.CommentBCPL = c.lineComments ? 1 : 0;
-    Settings.CommentNest = c.nested ? 1 : 0;
+    WritableSettings.CommentBCPL = c.lineComments ? 1 : 0;
+    WritableSettings.CommentNest = c.nested ? 1 : 0;
     OpenSource source(c.text);
     EXPECT_EQ(Tokens(), c.tokens);
   }
@@ -126,7 +126,7 @@ TEST(NextToken, CountsEachNewlineOnce) {
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetDefaultSettings();
-    Settings.CommentBCPL = c.lineComments ? 1 : 0;
+    WritableSettings.CommentBCPL = c.lineComments ? 1 : 0;
     OpenSource source(c.text);
     EXPECT_EQ(Tokens(true), c.tokens);
   }
@@ -234,7 +234,7 @@ TEST(SkipBalanced, ModesLiteralsAndComments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetDefaultSettings();
-    Settings.CommentBCPL = c.lineComments ? 1 : 0;
+    WritableSettings.CommentBCPL = c.lineComments ? 1 : 0;
     OpenSource source(c.text);
     SkipBalanced(c.close);
     EXPECT_EQ(Tokens(), c.tokens);

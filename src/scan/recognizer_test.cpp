@@ -21,11 +21,11 @@ enum Variant { kDefaults, kNoInnerStruct, kExternOn, kNoFunction, kNoGlobal, kNo
 
 void Apply(Variant v) {
   switch (v) {
-    case kNoInnerStruct: Settings.InnerStruct = 0; break;
-    case kExternOn: Settings.Extern = 1; break;
-    case kNoFunction: Settings.Function = 0; break;
-    case kNoGlobal: Settings.Global = 0; break;
-    case kNoLabel: Settings.Label = 0; break;
+    case kNoInnerStruct: WritableSettings.InnerStruct = 0; break;
+    case kExternOn: WritableSettings.Extern = 1; break;
+    case kNoFunction: WritableSettings.Function = 0; break;
+    case kNoGlobal: WritableSettings.Global = 0; break;
+    case kNoLabel: WritableSettings.Label = 0; break;
     default: break;
   }
 }
@@ -271,10 +271,10 @@ TEST(ScanSource, EndsOnAnyInput) {
     SCOPED_TRACE(round);
     ScanRun run;
     AddCommonTypeWords();
-    Settings.CommentBCPL = round % 2;
-    Settings.CommentNest = (round / 2) % 2;
+    WritableSettings.CommentBCPL = round % 2;
+    WritableSettings.CommentNest = (round / 2) % 2;
     std::string include = run.dir.MakeDir("inc/");
-    Settings.IncludeDir = include.c_str();
+    WritableSettings.IncludeDir = include.c_str();
     std::string source;
     size_t size = rng() % 3000;
     while (source.size() < size) {

@@ -34,8 +34,8 @@ struct ScanRun {
   ScanRun() {
     ResetRunState();
     tagsPath = dir.path + "tags";
-    Settings.OutputFileName = tagsPath.c_str();
-    Settings.OutputFormat = "[dir][file]|[num]|[data]";
+    WritableSettings.OutputFileName = tagsPath.c_str();
+    WritableSettings.OutputFormat = "[dir][file]|[num]|[data]";
   }
   ~ScanRun() { ResetRunState(); }
 

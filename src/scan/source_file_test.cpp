@@ -17,7 +17,7 @@ struct SourceFileTest : ::testing::Test {
   void SetUp() override {
     ResetRunState();
     tagsPath = dir.path + "tags";
-    Settings.OutputFileName = tagsPath.c_str();
+    WritableSettings.OutputFileName = tagsPath.c_str();
   }
 };
 
@@ -65,9 +65,9 @@ TEST_F(SourceFileTest, PausePrompt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     ResetRunState();
-    Settings.PauseEveryFile = 1;
+    WritableSettings.PauseEveryFile = 1;
     std::string tags = dir.path + c.title + ".tags";
-    Settings.OutputFileName = tags.c_str();
+    WritableSettings.OutputFileName = tags.c_str();
     std::string path = dir.Write(std::string(c.title) + ".c", "int v;\n");
     FakeKeyboardSetKeys(c.keys);
     EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);

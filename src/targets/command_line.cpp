@@ -47,11 +47,11 @@ void ParseCommandLine(int argc, char** argv) {
       case 'f':
         break;  // a response file, read in the second pass
       case 'p':
-        Settings.PauseEveryFile = 1;
+        SwitchOnPauseEveryFile();
         argument[0] = '\0';
         break;
       case 's':
-        Settings.SearchSubDir = 1;
+        SwitchOnSearchSubDir();
         argument[0] = '\0';
         break;
       default:

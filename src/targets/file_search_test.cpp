@@ -48,7 +48,7 @@ TEST(ExpandFileSpec, SubdirectoriesFirstDepthFirst) {
   dir.Write(".hid/h.c", "");
   dir.Write(".h.c", "");
   ResetRunState(dir.path.c_str(), "");
-  Settings.SearchSubDir = 1;
+  WritableSettings.SearchSubDir = 1;
   NameList list;
   ExpandFileSpec(list, "*.c");
   const std::string& d = dir.path;
@@ -61,7 +61,7 @@ TEST(ExpandFileSpec, SubdirectoriesFirstDepthFirst) {
                                d + Host("x/x1.c")}));
   ListReset(list);
 
-  Settings.SearchSubDir = 0;
+  WritableSettings.SearchSubDir = 0;
   ExpandFileSpec(list, "*.c");
   EXPECT_EQ(Held(list), (Paths{d + "a.c", d + "b.c"}));
   ListReset(list);
@@ -117,7 +117,7 @@ TEST(ExpandFileSpec, SpecsInOneDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spec + (c.searchSubDir ? " /s" : ""));
-    Settings.SearchSubDir = static_cast<int16_t>(c.searchSubDir);
+    WritableSettings.SearchSubDir = static_cast<int16_t>(c.searchSubDir);
     NameList list;
     ExpandFileSpec(list, c.spec.c_str());
     EXPECT_EQ(Sorted(Held(list)), c.paths);
@@ -134,7 +134,7 @@ TEST(ExpandFileSpec, NameWithBackslashIsPassedOver) {
   dir.Write("a/b.c", "");
   dir.Write("c.c", "");
   ResetRunState(dir.path.c_str(), "");
-  Settings.SearchSubDir = 1;
+  WritableSettings.SearchSubDir = 1;
   NameList list;
   ExpandFileSpec(list, "*.c");
   EXPECT_EQ(Sorted(Held(list)), (Paths{dir.path + "a/b.c", dir.path + "c.c"}));
@@ -156,7 +156,7 @@ TEST(ExpandFileSpec, NoPathTwice) {
   ExpandFileSpec(list, "*.c");
   EXPECT_EQ(Sorted(Held(list)), (Paths{d + "a.c", d + "b.c", d + "c.c"}));
 
-  Settings.SearchSubDir = 1;
+  WritableSettings.SearchSubDir = 1;
   ExpandFileSpec(list, "a.c");
   ExpandFileSpec(list, "*.c");
   ExpandFileSpec(list, Host("sub/*.c").c_str());
@@ -211,7 +211,7 @@ TEST(ExpandFileSpec, BatchListsEachDirectoryOnce) {
   dir.Write("a.c", "");
   dir.Write("sub/b.h", "");
   ResetRunState(dir.path.c_str(), "");
-  Settings.SearchSubDir = 1;
+  WritableSettings.SearchSubDir = 1;
   NameList list;
   BeginSpecBatch();
   ExpandFileSpec(list, "*.c");

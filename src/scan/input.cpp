@@ -268,7 +268,7 @@ static unsigned char SkipLineComment() {
 // given back with the slash returned, which cannot be done: it is taken and
 // lost. After a word the slash alone is given back, and the NUL meets the
 // same end when the slash is read again.
-static unsigned char TakeSlash(bool lineComments, bool atTokenStart, bool& lineComment) {
+static inline unsigned char TakeSlash(bool lineComments, bool atTokenStart, bool& lineComment) {
   lineComment = false;
   unsigned char d = PeekChar();
   if (d == '*') {

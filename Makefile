@@ -8,16 +8,27 @@ PREFIX   ?= /usr/local
 CMAKE_FLAGS ?=
 ARGS     ?=
 
-ifeq ($(WERROR),1)
-CMAKE_FLAGS += -DZEMRAK_WERROR=ON
-endif
+BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all build run test test-sanitize install bench clean windows
+# The configuration a build directory is made with. Each build directory
+# keeps the one it was last configured with in config.stamp, rewritten only
+# when it changes, so that a change of WERROR, BUILD_TYPE or CMAKE_FLAGS
+# configures that directory again.
+WERROR_FLAG = -DZEMRAK_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
+CONFIG = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR_FLAG) $(CMAKE_FLAGS)
+
+.PHONY: all build run test test-sanitize install bench clean windows FORCE
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+%/config.stamp: FORCE
+	@mkdir -p $(@D)
+	@echo '$(STAMP_CONFIG)' | cmp -s - $@ || echo '$(STAMP_CONFIG)' > $@
+
+$(BUILD)/config.stamp: STAMP_CONFIG = $(CONFIG)
+$(BUILD)/CMakeCache.txt: $(BUILD)/config.stamp
+	cmake -S . -B $(BUILD) $(CONFIG)
+	@touch $@
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
@@ -38,15 +49,19 @@ test: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(MAKE) test BUILD=$(BUILD)-sanitize CMAKE_FLAGS="$(CMAKE_FLAGS) -DZEMRAK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test BUILD=$(BUILD)-sanitize BUILD_TYPE=Debug CMAKE_FLAGS="$(CMAKE_FLAGS) -DZEMRAK_SANITIZE=ON"
 
 # The Windows program and its tests, cross-built with MinGW-w64 into
 # build-win; .ci/windows runs the tests there under Wine.
 WIN_BUILD ?= build-win
 
-$(WIN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+WIN_CONFIG = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  $(WERROR_FLAG) $(CMAKE_FLAGS)
+
+$(WIN_BUILD)/config.stamp: STAMP_CONFIG = $(WIN_CONFIG)
+$(WIN_BUILD)/CMakeCache.txt: $(WIN_BUILD)/config.stamp
+	cmake -S . -B $(WIN_BUILD) $(WIN_CONFIG)
+	@touch $@
 
 windows: $(WIN_BUILD)/CMakeCache.txt
 	cmake --build $(WIN_BUILD) -j$(JOBS)

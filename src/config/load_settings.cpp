@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "common/memory.h"
 #include "common/text.h"
 #include "config/profile.h"
 #include "config/settings.h"
-#include "common/memory.h"
 #include "platform/platform.h"
 #include "targets/file_search.h"
 #include "targets/list_file.h"

@@ -49,13 +49,13 @@ struct Dirs {
     LoadWithoutProfile(path);
   }
   void LoadWithoutProfile(const std::string& path = "") {
-    int16_t* flags[] = {&WritableSettings.SearchSubDir, &WritableSettings.PauseEveryFile, &WritableSettings.CommentNest,
-                        &WritableSettings.CommentBCPL,  &WritableSettings.Function,       &WritableSettings.Global,
-                        &WritableSettings.Define,       &WritableSettings.InnerStruct,    &WritableSettings.Extern,
-                        &WritableSettings.Label,        &WritableSettings.Include};
+    SettingsRecord& s = WritableSettings;
+    int16_t* flags[] = {&s.SearchSubDir, &s.PauseEveryFile, &s.CommentNest, &s.CommentBCPL,
+                        &s.Function,     &s.Global,         &s.Define,      &s.InnerStruct,
+                        &s.Extern,       &s.Label,          &s.Include};
     for (int16_t* flag : flags) *flag = 7;
-    WritableSettings.OutputFileName = WritableSettings.OutputFormat = WritableSettings.IncludeDir = "unset";
-    WritableSettings.UnputDataLength = 99;
+    s.OutputFileName = s.OutputFormat = s.IncludeDir = "unset";
+    s.UnputDataLength = 99;
     ReleaseLoadedStrings();
     LoadSettings(path.empty() ? (current.path + "zemrak.ini").c_str() : path.c_str());
     for (const char* copy : {Settings.OutputFileName, Settings.OutputFormat, Settings.IncludeDir})

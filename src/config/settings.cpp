@@ -13,7 +13,9 @@ void SetDefaultSettings() {
   for (const ProfileKey& key : kProfileKeys) {
     switch (key.kind) {
       case KeyKind::kFlag: WritableSettings.*key.number = key.flagDefault; break;
-      case KeyKind::kNumber: WritableSettings.*key.number = UnputDataLengthOf(key.defaultText); break;
+      case KeyKind::kNumber:
+        WritableSettings.*key.number = UnputDataLengthOf(key.defaultText);
+        break;
       case KeyKind::kText:
       case KeyKind::kTemplate: WritableSettings.*key.text = key.defaultText; break;
       case KeyKind::kIncludeDir:

@@ -88,8 +88,8 @@ inline constexpr ProfileKey kProfileKeys[] = {
 };
 
 // Every field at the default its key gives when the profile does not hold
-// it (IncludeDir a single separator). Reads no list file. For tests, and
-// the state before loading.
+// it (IncludeDir a single separator). Reads no list file. For tests: a
+// run's settings come from LoadSettings.
 void SetDefaultSettings();
 
 // UnputDataLength's text as a number: white space, an optional sign, digits

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/messages.h"
-#include "common/text.h"
-#include "config/settings.h"
 #include "common/report.h"
 #include "common/split_path.h"
+#include "common/text.h"
+#include "config/settings.h"
 #include "platform/platform.h"
 #include "targets/name_list.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/split_path.h"
 #include "common/text.h"
 #include "config/settings.h"
-#include "common/split_path.h"
 #include "output/tag_writer.h"
 #include "platform/platform.h"
 #include "scan/input.h"

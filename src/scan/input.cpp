@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/memory.h"
 #include "common/text.h"
 #include "config/settings.h"
-#include "common/memory.h"
 #include "platform/platform.h"
 
 // Pushed and popped by ProcessSourceFile.

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/messages.h"
-#include "config/settings.h"
 #include "common/report.h"
+#include "config/settings.h"
 #include "output/tag_writer.h"
 #include "platform/platform.h"
 #include "scan/directives.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/messages.h"
-#include "config/settings.h"
 #include "common/report.h"
+#include "config/settings.h"
 #include "platform/platform.h"
 #include "scan/input.h"
 #include "scan/recognizer.h"

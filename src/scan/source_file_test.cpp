@@ -4,8 +4,8 @@
 
 #include "config/settings.h"
 #include "output/tag_writer.h"
-#include "scan/input.h"
 #include "platform/console_fake.h"
+#include "scan/input.h"
 #include "targets/name_list.h"
 #include "test_support.h"
 

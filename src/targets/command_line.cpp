@@ -1,10 +1,10 @@
 #include "targets/command_line.h"
 
 #include "common/messages.h"
+#include "common/report.h"
 #include "common/text.h"
 #include "common/text_file.h"
 #include "config/settings.h"
-#include "common/report.h"
 #include "platform/platform.h"
 #include "targets/file_search.h"
 #include "targets/list_file.h"

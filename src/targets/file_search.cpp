@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/split_path.h"
 #include "common/text.h"
 #include "common/wildcard.h"
 #include "config/settings.h"
-#include "common/split_path.h"
 #include "platform/platform.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/split_path.h"
 #include "common/text.h"
 #include "common/text_file.h"
-#include "common/split_path.h"
 #include "platform/platform.h"
 
 namespace {

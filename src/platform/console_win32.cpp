@@ -103,9 +103,9 @@ void WriteWide(const char* sjis, size_t length) {
 size_t WholeCharacters(const std::string& bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
-    bool lead = IsSjisLead(static_cast<unsigned char>(bytes[i]));
-    if (lead && i + 1 == bytes.size()) break;
-    i += lead ? 2 : 1;
+    // A lead byte at the end may yet be paired with the byte that follows.
+    if (IsSjisLead(static_cast<unsigned char>(bytes[i])) && i + 1 == bytes.size()) break;
+    i += SjisCharLength(bytes.data(), i, bytes.size());
   }
   return i;
 }

@@ -343,7 +343,9 @@ size_t NextToken(char* token) {
   const bool lineComments = Settings.CommentBCPL == 1;
   unsigned char c = GetChar();
   while (c != kEndOfInput) {
-    if (c == '/') {
+    // Few characters that reach this loop are slashes: the hint keeps the
+    // comment handling off its straight path.
+    if (__builtin_expect(c == '/', 0)) {
       bool lineComment;
       c = TakeSlash(lineComments, length == 0, lineComment);
       if (c == kEndOfInput) break;

@@ -36,15 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string folded = TextModeView(content);
   FoldLower(folded);
-  for (const NameNode* node = list.first; node != nullptr; node = node->next) {
-    const char* name = node->name;
-    size_t n = std::strlen(name);
-    FUZZ_CHECK(n > 0, "an empty name");
-    FUZZ_CHECK(n <= 254, "a name longer than a piece: " + std::string(name));
-    FUZZ_CHECK(std::strpbrk(name, " ,;\r\n") == nullptr, "a separator inside " + std::string(name));
-    for (size_t i = 0; i < n; ++i)
-      FUZZ_CHECK(!(name[i] >= 'A' && name[i] <= 'Z'), "a capital in " + std::string(name));
-    FUZZ_CHECK(folded.find(name) != std::string::npos, "a name not in the file: " + std::string(name));
+  for (const std::string& name : HeldNames(list)) {
+    FUZZ_CHECK(!name.empty(), "an empty name");
+    FUZZ_CHECK(name.size() <= 254, "a name longer than a piece: " + name);
+    FUZZ_CHECK(name.find_first_of(" ,;\r\n") == std::string::npos, "a separator inside " + name);
+    for (char c : name) FUZZ_CHECK(!(c >= 'A' && c <= 'Z'), "a capital in " + name);
+    FUZZ_CHECK(folded.find(name) != std::string::npos, "a name not in the file: " + name);
   }
   ListReset(list);
   return 0;

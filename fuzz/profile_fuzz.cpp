@@ -53,9 +53,9 @@ bool HasCapital(const char* text) {
 }
 
 void CheckLowerCase(const NameList& list, const char* which) {
-  for (const NameNode* node = list.first; node != nullptr; node = node->next) {
-    FUZZ_CHECK(!HasCapital(node->name), std::string(which) + " holds " + node->name);
-    FUZZ_CHECK(node->name[0] != '\0', std::string(which) + " holds an empty name");
+  for (const std::string& name : HeldNames(list)) {
+    FUZZ_CHECK(!HasCapital(name.c_str()), std::string(which) + " holds " + name);
+    FUZZ_CHECK(!name.empty(), std::string(which) + " holds an empty name");
   }
 }
 
@@ -103,10 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckLowerCase(SkipNames, "SkipNames");
   CheckLowerCase(TypeNames, "TypeNames");
   CheckLowerCase(DoneFiles, "DoneFiles");
-  for (const NameNode* node = DoneFiles.first; node != nullptr; node = node->next) {
-    size_t n = std::strlen(node->name);
-    FUZZ_CHECK(n > 2 && node->name[n - 2] == '.' && (node->name[n - 1] == 'c' || node->name[n - 1] == 'h'),
-               std::string("DoneFiles holds ") + node->name);
+  for (const std::string& name : HeldNames(DoneFiles)) {
+    size_t n = name.size();
+    FUZZ_CHECK(n > 2 && name[n - 2] == '.' && (name[n - 1] == 'c' || name[n - 1] == 'h'), "DoneFiles holds " + name);
   }
 
   // The strings are the run's for good; a fuzzing process frees them so

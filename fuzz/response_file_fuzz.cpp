@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
 
   std::set<std::string> seen;
-  for (const NameNode* node = TargetFiles.first; node != nullptr; node = node->next) {
-    std::string path = node->name;
+  for (const std::string& path : HeldNames(TargetFiles)) {
     FUZZ_CHECK(seen.insert(path).second, "listed twice: " + path);
     for (char c : path) FUZZ_CHECK(!(c >= 'A' && c <= 'Z'), "a capital in " + path);
     size_t n = path.size();

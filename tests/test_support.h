@@ -1,25 +1,21 @@
-// Helpers for the unit tests: temporary directories and a clean run state.
+// Helpers for the unit tests: temporary trees, the lists as a test reads
+// them, and a clean run state.
 #pragma once
 
 #include <string>
+#include <vector>
 
-// A fresh directory under the system's temporary folder, removed with all it
-// holds when the object goes.
-struct TempDir {
-  std::string path;  // ends in '/'
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // Writes content to path + relative, making the directories on the way;
-  // returns the full path.
-  std::string Write(const std::string& relative, const std::string& content) const;
-  // Makes the directory path + relative (and its parents); returns its path.
-  std::string MakeDir(const std::string& relative) const;
-};
+#include "temp_tree.h"
 
-// Reads a whole file; empty when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
+struct NameList;
+
+// The texts of a list as it is held, from the first node on.
+std::vector<std::string> HeldNames(const NameList& list);
+
+// The texts of a list in the order they were added. ListAdd keeps the first
+// and links every later one in behind it, so the additions were the first
+// node, then the others from the last node back.
+std::vector<std::string> AddedNames(const NameList& list);
 
 // Settings at their defaults, every list empty, no frame, nothing pending,
 // no tags file, the fake console and keyboard cleared, CurrentDir and

@@ -19,9 +19,7 @@ using Texts = std::vector<std::string>;
 const std::string kSep(1, HostSeparator());
 
 Texts SortedNames(const NameList& list) {
-  Texts names;
-  for (const NameNode* node = list.first; node != nullptr; node = node->next)
-    names.push_back(node->name);
+  Texts names = HeldNames(list);
   std::sort(names.begin(), names.end());
   return names;
 }

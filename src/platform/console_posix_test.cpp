@@ -5,9 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -18,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "child_process.h"
 #include "platform/platform.h"
 
 namespace {
@@ -50,67 +49,19 @@ void WriteString(int fd, const std::string& text) {
   }
 }
 
-// Reads from fd until text has come, or until the deadline. Returns all
-// that was read.
-std::string ReadUntil(int fd, const std::string& text, int timeoutMs) {
-  std::string got;
-  long long deadline = NowMs() + timeoutMs;
-  while (got.find(text) == std::string::npos) {
-    long long left = deadline - NowMs();
-    if (left <= 0) break;
-    struct pollfd in = {fd, POLLIN, 0};
-    if (poll(&in, 1, static_cast<int>(left)) <= 0) break;
-    char buffer[4096];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
-  return got;
-}
-
-std::string ReadToEnd(int fd) {
-  std::string got;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
-  return got;
-}
-
 // ---- Standard streams on pipes -------------------------------------------------
 
-struct PipedChild {
-  pid_t pid;
-  int input;   // the child's standard input, written here
-  int output;  // the child's standard output, read here
-};
-
-PipedChild StartPiped(const char* locale, void (*body)()) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) std::abort();
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("LC_ALL", locale, 1);
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    close(in[0]);
-    close(in[1]);
-    close(out[0]);
-    close(out[1]);
-    body();
-    _exit(120);  // body ends through PlatformExit
-  }
-  close(in[0]);
-  close(out[1]);
-  return PipedChild{pid, in[1], out[0]};
-}
-
-int Finish(PipedChild& child) {
-  if (child.input >= 0) close(child.input);
-  close(child.output);
-  int status = 0;
-  waitpid(child.pid, &status, 0);
-  return status;
+// A child running body with its standard input and output on pipes, its
+// locale as given.
+Child StartPiped(const char* locale, void (*body)()) {
+  ChildSetup setup;
+  setup.body = body;
+  setup.env = {std::string("LC_ALL=") + locale};
+  setup.stdinPipe = true;
+  setup.stdoutPipe = true;
+  Child child = StartChild(setup);
+  if (child.pid < 0) std::abort();
+  return child;
 }
 
 void WriteTextsAndNames() {
@@ -134,14 +85,12 @@ TEST(ConsolePosix, TextsInTheLocaleCharsetNamesAsTheyAre) {
     SCOPED_TRACE(c.locale);
     std::string expected;
     for (int i = 0; i < 3000; ++i) expected += std::string(c.text) + kSjisName + "\x1b[1K\r\\~";
-    PipedChild child = StartPiped(c.locale, WriteTextsAndNames);
-    close(child.input);
-    child.input = -1;
-    std::string output = ReadToEnd(child.output);
-    int status = Finish(child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(output.size(), expected.size());
-    EXPECT_TRUE(output == expected);
+    Child child = StartPiped(c.locale, WriteTextsAndNames);
+    ChildEnd end = WaitChild(child, 20000);
+    CloseChild(child);
+    EXPECT_TRUE(end.exited && end.status == 0);
+    EXPECT_EQ(child.out.size(), expected.size());
+    EXPECT_TRUE(child.out == expected);
   }
 }
 
@@ -160,15 +109,13 @@ void AnswerFromPipedInput() {
 // The pause prompt can be scripted: one byte a key, the end of the input
 // as -1, and nothing taken by the polls or the drain.
 TEST(ConsolePosix, KeysFromAPipeAreReadOneByteAKey) {
-  PipedChild child = StartPiped("C", AnswerFromPipedInput);
+  Child child = StartPiped("C", AnswerFromPipedInput);
   WriteString(child.input, std::string("ab\r\x1b", 4) + std::string(1, '\0'));
-  close(child.input);
-  child.input = -1;
-  std::string output = ReadToEnd(child.output);
-  int status = Finish(child);
-  EXPECT_EQ(output, "0 0 97 98 13 27 0 -1");
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ChildEnd end = WaitChild(child, 20000);
+  CloseChild(child);
+  EXPECT_EQ(child.out, "0 0 97 98 13 27 0 -1");
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 255);
 }
 
 void PromptThenKey() {
@@ -183,13 +130,13 @@ void PromptThenKey() {
 // The prompt must be out before the wait for its answer begins, also when
 // the output is not a terminal.
 TEST(ConsolePosix, PromptIsWrittenBeforeTheKeyIsAwaited) {
-  PipedChild child = StartPiped("C", PromptThenKey);
-  std::string before = ReadUntil(child.output, "prompt? ", 5000);
-  EXPECT_EQ(before, "prompt? ");
+  Child child = StartPiped("C", PromptThenKey);
+  ReadChildUntil(child, "prompt? ", 5000);
+  EXPECT_EQ(child.out, "prompt? ");
   WriteString(child.input, "\r");
-  std::string after = ReadToEnd(child.output);
-  Finish(child);
-  EXPECT_EQ(after, "[13]");
+  WaitChild(child, 20000);
+  CloseChild(child);
+  EXPECT_EQ(child.out, "prompt? [13]");
 }
 
 // ---- On a terminal ------------------------------------------------------------------
@@ -200,7 +147,7 @@ TEST(ConsolePosix, PromptIsWrittenBeforeTheKeyIsAwaited) {
 // in the session, so job-control stops act on it as they would under a
 // shell. The test keeps the slave open to read the terminal's modes.
 struct TerminalChild {
-  pid_t pid;
+  Child process;        // the session leader, on the terminal
   int master;
   int slave;
   int reports;          // lines written by the body, then "status N" for its end
@@ -208,21 +155,12 @@ struct TerminalChild {
 };
 
 TerminalChild StartOnTerminal(bool foreground, void (*body)(int reports)) {
-  int master, slave;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::abort();
   int reports[2];
   if (pipe(reports) != 0) std::abort();
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
+  ChildSetup setup;
+  setup.terminal = true;
+  setup.body = [foreground, body, reports] {
     close(reports[0]);
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
-    if (slave > STDERR_FILENO) close(slave);
     pid_t job = fork();
     if (job == 0) {
       setpgid(0, 0);
@@ -231,7 +169,6 @@ TerminalChild StartOnTerminal(bool foreground, void (*body)(int reports)) {
         tcsetpgrp(STDIN_FILENO, getpid());
         signal(SIGTTOU, SIG_DFL);
       }
-      setenv("LC_ALL", "C", 1);
       body(reports[1]);
       _exit(120);
     }
@@ -239,16 +176,18 @@ TerminalChild StartOnTerminal(bool foreground, void (*body)(int reports)) {
     waitpid(job, &status, 0);
     dprintf(reports[1], "status %d\n", status);
     _exit(0);
-  }
+  };
+  Child process = StartChild(setup);
+  if (process.pid < 0) std::abort();
   close(reports[1]);
-  return TerminalChild{pid, master, slave, reports[0], std::string()};
+  return TerminalChild{process, process.output, process.terminal, reports[0], std::string()};
 }
 
 // The next line the body reported, without its line feed; "<none>" when
 // none came in time.
 std::string NextLine(TerminalChild& child, int timeoutMs) {
   if (child.pending.find('\n') == std::string::npos)
-    child.pending += ReadUntil(child.reports, "\n", timeoutMs);
+    ReadFdUntil(child.reports, child.pending, "\n", timeoutMs);
   size_t end = child.pending.find('\n');
   if (end == std::string::npos) return "<none>";
   std::string line = child.pending.substr(0, end);
@@ -261,14 +200,12 @@ std::string NextLine(TerminalChild& child, int timeoutMs) {
 int WaitOnTerminal(TerminalChild& child) {
   std::string line = NextLine(child, 10000);
   int status = line.rfind("status ", 0) == 0 ? std::atoi(line.c_str() + 7) : -1;
-  if (status == -1) kill(child.pid, SIGKILL);
-  waitpid(child.pid, nullptr, 0);
+  WaitChild(child.process, status == -1 ? 0 : 10000);
   return status;
 }
 
 void CloseTerminal(TerminalChild& child) {
-  close(child.master);
-  close(child.slave);
+  CloseChild(child.process);
   close(child.reports);
 }
 

@@ -38,16 +38,9 @@ Texts Parse(const Texts& args) {
 // TargetFiles in the order its paths were added (the first node, then the
 // others from the last back), relative to base.
 Texts AddedTargets(const std::string& base) {
-  Texts held;
-  for (const NameNode* node = TargetFiles.first; node != nullptr; node = node->next) {
-    std::string path = node->name;
-    held.push_back(path.compare(0, base.size(), base) == 0 ? path.substr(base.size()) : path);
-  }
   Texts added;
-  if (!held.empty()) {
-    added.push_back(held[0]);
-    for (size_t i = held.size(); i > 1; --i) added.push_back(held[i - 1]);
-  }
+  for (const std::string& path : AddedNames(TargetFiles))
+    added.push_back(path.compare(0, base.size(), base) == 0 ? path.substr(base.size()) : path);
   return added;
 }
 

@@ -14,14 +14,6 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-// The list as it is held, from the first node on.
-Paths Held(const NameList& list) {
-  Paths held;
-  for (const NameNode* node = list.first; node != nullptr; node = node->next)
-    held.push_back(node->name);
-  return held;
-}
-
 Paths Sorted(Paths paths) {
   std::sort(paths.begin(), paths.end());
   return paths;
@@ -52,18 +44,18 @@ TEST(ExpandFileSpec, SubdirectoriesFirstDepthFirst) {
   NameList list;
   ExpandFileSpec(list, "*.c");
   const std::string& d = dir.path;
-  EXPECT_EQ(Held(list), (Paths{d + Host("x/x1.c"), d + "b.c", d + "a.c", d + Host("y/y1.c")}));
+  EXPECT_EQ(HeldNames(list), (Paths{d + Host("x/x1.c"), d + "b.c", d + "a.c", d + Host("y/y1.c")}));
   ListReset(list);
 
   dir.Write("x/deep/d.c", "");
   ExpandFileSpec(list, "*.c");
-  EXPECT_EQ(Held(list), (Paths{d + Host("x/deep/d.c"), d + "b.c", d + "a.c", d + Host("y/y1.c"),
+  EXPECT_EQ(HeldNames(list), (Paths{d + Host("x/deep/d.c"), d + "b.c", d + "a.c", d + Host("y/y1.c"),
                                d + Host("x/x1.c")}));
   ListReset(list);
 
   WritableSettings.SearchSubDir = 0;
   ExpandFileSpec(list, "*.c");
-  EXPECT_EQ(Held(list), (Paths{d + "a.c", d + "b.c"}));
+  EXPECT_EQ(HeldNames(list), (Paths{d + "a.c", d + "b.c"}));
   ListReset(list);
 }
 
@@ -120,7 +112,7 @@ TEST(ExpandFileSpec, SpecsInOneDirectory) {
     WritableSettings.SearchSubDir = static_cast<int16_t>(c.searchSubDir);
     NameList list;
     ExpandFileSpec(list, c.spec.c_str());
-    EXPECT_EQ(Sorted(Held(list)), c.paths);
+    EXPECT_EQ(Sorted(HeldNames(list)), c.paths);
     ListReset(list);
   }
 }
@@ -137,7 +129,7 @@ TEST(ExpandFileSpec, NameWithBackslashIsPassedOver) {
   WritableSettings.SearchSubDir = 1;
   NameList list;
   ExpandFileSpec(list, "*.c");
-  EXPECT_EQ(Sorted(Held(list)), (Paths{dir.path + "a/b.c", dir.path + "c.c"}));
+  EXPECT_EQ(Sorted(HeldNames(list)), (Paths{dir.path + "a/b.c", dir.path + "c.c"}));
   ListReset(list);
 }
 
@@ -154,13 +146,13 @@ TEST(ExpandFileSpec, NoPathTwice) {
   NameList list;
   ListAdd(list, (d + "b.c").c_str());
   ExpandFileSpec(list, "*.c");
-  EXPECT_EQ(Sorted(Held(list)), (Paths{d + "a.c", d + "b.c", d + "c.c"}));
+  EXPECT_EQ(Sorted(HeldNames(list)), (Paths{d + "a.c", d + "b.c", d + "c.c"}));
 
   WritableSettings.SearchSubDir = 1;
   ExpandFileSpec(list, "a.c");
   ExpandFileSpec(list, "*.c");
   ExpandFileSpec(list, Host("sub/*.c").c_str());
-  EXPECT_EQ(Sorted(Held(list)), (Paths{d + "a.c", d + "b.c", d + "c.c", d + Host("sub/s.c")}));
+  EXPECT_EQ(Sorted(HeldNames(list)), (Paths{d + "a.c", d + "b.c", d + "c.c", d + Host("sub/s.c")}));
   ListReset(list);
 }
 
@@ -173,12 +165,12 @@ TEST(ExpandFileSpec, PathsBeginWithTheBaseDirectoryAsWritten) {
   NameList list;
   // Not normalised: the ".." stays as written.
   ExpandFileSpec(list, Host("../lib/*.c").c_str());
-  EXPECT_EQ(Held(list), (Paths{work + Host("../lib/l.c")}));
+  EXPECT_EQ(HeldNames(list), (Paths{work + Host("../lib/l.c")}));
   ListReset(list);
   // A rooted directory is not put behind the current directory.
   std::string rooted = dir.path + Host("lib/*.c");
   ExpandFileSpec(list, rooted.c_str());
-  EXPECT_EQ(Held(list), (Paths{dir.path + Host("lib/l.c")}));
+  EXPECT_EQ(HeldNames(list), (Paths{dir.path + Host("lib/l.c")}));
   ListReset(list);
 }
 
@@ -200,7 +192,7 @@ TEST(ExpandFileSpec, OverlongSpecAddsNothing) {
   // One separator fewer and the path fits.
   std::string fitting = dir.path + padding.substr(1) + "a.c";
   ExpandFileSpec(list, fitting.c_str());
-  EXPECT_EQ(Held(list), (Paths{fitting}));
+  EXPECT_EQ(HeldNames(list), (Paths{fitting}));
   ListReset(list);
 }
 
@@ -218,7 +210,7 @@ TEST(ExpandFileSpec, BatchListsEachDirectoryOnce) {
   dir.Write("late.h", "");  // made after the listing was read
   ExpandFileSpec(list, "*.h");
   EndSpecBatch();
-  EXPECT_EQ(Sorted(Held(list)), Sorted({dir.path + "a.c", dir.path + Host("sub/b.h")}));
+  EXPECT_EQ(Sorted(HeldNames(list)), Sorted({dir.path + "a.c", dir.path + Host("sub/b.h")}));
 
   // Outside a batch every search reads the directory anew.
   ExpandFileSpec(list, "*.h");

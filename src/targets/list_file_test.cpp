@@ -10,21 +10,6 @@
 
 namespace {
 
-// The names of a list in the order they were added. ListAdd keeps the first
-// and links every later one in behind it, so the additions were the first
-// node, then the others from the last node back.
-std::vector<std::string> AddedOrder(const NameList& list) {
-  std::vector<std::string> held;
-  for (const NameNode* node = list.first; node != nullptr; node = node->next)
-    held.push_back(node->name);
-  std::vector<std::string> added;
-  if (!held.empty()) {
-    added.push_back(held[0]);
-    for (size_t i = held.size(); i > 1; --i) added.push_back(held[i - 1]);
-  }
-  return added;
-}
-
 using Names = std::vector<std::string>;
 
 }  // namespace
@@ -53,7 +38,7 @@ TEST(AddNamesOfPiece, Pieces) {
     NameList list;
     std::string piece = c.piece;
     AddNamesOfPiece(&piece[0], list);
-    EXPECT_EQ(AddedOrder(list), c.names);
+    EXPECT_EQ(AddedNames(list), c.names);
     ListReset(list);
   }
 }
@@ -78,13 +63,13 @@ TEST(ReadNameListFile, LongLineIsReadInPieces) {
   dir.Write("keyword.lst", "ahead\n" + line + "\nafter\n");
   NameList list;
   ReadNameListFile("keyword.lst", list);
-  EXPECT_EQ(AddedOrder(list), (Names{"ahead", "first", std::string(244, 'c') + "spli",
+  EXPECT_EQ(AddedNames(list), (Names{"ahead", "first", std::string(244, 'c') + "spli",
                                      "tname" + std::string(36, 'x'), "last", "after"}));
   ListReset(list);
 
   dir.Write("keyword.lst", "word ;" + std::string(248, 'c') + "tail more");
   ReadNameListFile("keyword.lst", list);
-  EXPECT_EQ(AddedOrder(list), (Names{"word", "tail", "more"}));
+  EXPECT_EQ(AddedNames(list), (Names{"word", "tail", "more"}));
   ListReset(list);
 }
 
@@ -94,7 +79,7 @@ TEST(ReadNameListFile, CtrlZAndCarriageReturns) {
   dir.Write("uputdata.lst", "Alpha\r\nBe\rta\r\n\x1A" "gamma\n");
   NameList list;
   ReadNameListFile("uputdata.lst", list);
-  EXPECT_EQ(AddedOrder(list), (Names{"alpha", "beta"}));
+  EXPECT_EQ(AddedNames(list), (Names{"alpha", "beta"}));
   ListReset(list);
 }
 
@@ -127,7 +112,7 @@ TEST(ReadNameListFile, WhereTheFileIsLookedFor) {
     SCOPED_TRACE(c.fileName);
     NameList list;
     ReadNameListFile(c.fileName.c_str(), list);
-    EXPECT_EQ(AddedOrder(list), c.names);
+    EXPECT_EQ(AddedNames(list), c.names);
     ListReset(list);
   }
 }
@@ -139,7 +124,7 @@ TEST(ReadNameListFile, AddsToWhatTheListHolds) {
   NameList list;
   ListAdd(list, "a");
   ReadNameListFile("k.lst", list);
-  EXPECT_EQ(AddedOrder(list), (Names{"a", "b", "c"}));
+  EXPECT_EQ(AddedNames(list), (Names{"a", "b", "c"}));
   ListReset(list);
 }
 
@@ -155,6 +140,6 @@ TEST(ReadNameListFile, OverlongNameOpensNothing) {
   ReadNameListFile(std::string(HostPathLimits().path + 10, 'k').c_str(), list);
   EXPECT_EQ(list.first, nullptr);
   ReadNameListFile(std::string(255, 'k').c_str(), list);
-  EXPECT_EQ(AddedOrder(list), (Names{"reached"}));
+  EXPECT_EQ(AddedNames(list), (Names{"reached"}));
   ListReset(list);
 }

@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-static std::vector<std::string> Walk(const NameList& list) {
-  std::vector<std::string> names;
-  for (const NameNode* n = list.first; n != nullptr; n = n->next) names.push_back(n->name);
-  return names;
-}
+#include "test_support.h"
+
 
 TEST(NameList, EachNewTextGoesBehindTheFirstNode) {
   for (bool releasable : {false, true}) {
@@ -17,7 +14,7 @@ TEST(NameList, EachNewTextGoesBehindTheFirstNode) {
     NameList list;
     list.releasable = releasable;
     for (const char* t : {"A", "B", "C", "D"}) ListAdd(list, t);
-    EXPECT_EQ(Walk(list), (std::vector<std::string>{"A", "D", "C", "B"}));
+    EXPECT_EQ(HeldNames(list), (std::vector<std::string>{"A", "D", "C", "B"}));
     ListReset(list);
   }
 }
@@ -28,7 +25,7 @@ TEST(NameList, ContainsIsExactAndKeepsDuplicates) {
   ListAdd(list, "bool");
   ListAdd(list, "bool");
   ListAdd(list, "");
-  EXPECT_EQ(Walk(list), (std::vector<std::string>{"bool", "", "bool"}));
+  EXPECT_EQ(HeldNames(list), (std::vector<std::string>{"bool", "", "bool"}));
   EXPECT_EQ(ListContains(list, "bool"), 1);
   EXPECT_EQ(ListContains(list, "BOOL"), 0);
   EXPECT_EQ(ListContains(list, "boo"), 0);

@@ -4,36 +4,29 @@
 // child process in a fresh directory, killed by a watchdog if it hangs.
 
 #include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
+#include "temp_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// The user and group an unprivileged run takes when the tests run as root.
-constexpr uid_t kNobody = 65534;
 
 struct RunOptions {
   rlim_t openFiles = 0;     // RLIMIT_NOFILE for the child; 0 keeps the inherited one
@@ -51,130 +44,36 @@ struct RunResult {
   std::string err;
 };
 
-bool UnderValgrind() {
-  const char* preload = std::getenv("LD_PRELOAD");
-  return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(static_cast<bool>(out)) << path;
-}
-
 // A fresh directory: run/ is where the program runs, the captured output
 // lies beside it.
 struct Sandbox {
-  fs::path root;
-  fs::path run;
+  TempDir root;
+  fs::path run = root.MakeDir("run");
 
-  Sandbox() {
-    std::string templ = (fs::temp_directory_path() / "zemrak-faults-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    root = templ;
-    run = root / "run";
-    fs::create_directories(run);
-  }
-  ~Sandbox() {
-    // Give back the rights a test took away, so that everything can go.
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-      if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(root, ignored);
-  }
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
-
-  void Write(const std::string& relative, const std::string& bytes) const { WriteAll(run / relative, bytes); }
-  std::string Tags() const { return ReadAll(run / "tags"); }
+  void Write(const std::string& relative, const std::string& bytes) const { root.Write("run/" + relative, bytes); }
+  std::string Tags() const { return root.Read("run/tags"); }
   bool HasTags() const { return fs::exists(run / "tags"); }
 };
 
-void ChildExec(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options) {
-  int in = open("/dev/null", O_RDONLY);
-  int out = options.stdoutFd >= 0 ? options.stdoutFd
-                                   : open((box.root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = open((box.root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0 || err < 0) _exit(126);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  if (chdir(box.run.c_str()) != 0) _exit(126);
-  if (options.openFiles != 0) {
-    struct rlimit limit = {options.openFiles, options.openFiles};
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-  }
-  if (options.addressSpace != 0) {
-    struct rlimit limit = {options.addressSpace, options.addressSpace};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-  }
-  if (options.unprivileged && geteuid() == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-  }
-  std::vector<char*> argv;
-  std::string program = ZEMRAK_PROGRAM;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  char lcAll[] = "LC_ALL=C";
-  char path[] = "PATH=/usr/bin:/bin";
-  std::vector<char*> env = {lcAll, path};
-  // Valgrind's own variables, so that a traced run stays traced.
-  for (const char* name : {"LD_PRELOAD", "VALGRIND_LIB", "VALGRIND_LAUNCHER"}) {
-    if (const char* value = std::getenv(name)) {
-      static std::vector<std::string> kept;
-      kept.push_back(std::string(name) + "=" + value);
-      env.push_back(kept.back().data());
-    }
-  }
-  env.push_back(nullptr);
-  execve(argv[0], argv.data(), env.data());
-  std::fprintf(stderr, "exec %s: %s\n", argv[0], std::strerror(errno));
-  _exit(127);
-}
-
 RunResult RunProgram(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options = {}) {
+  ChildSetup setup;
+  setup.args = {ZEMRAK_PROGRAM};
+  setup.args.insert(setup.args.end(), args.begin(), args.end());
+  setup.dir = box.run.string();
+  setup.stdoutPath = box.root.path + "stdout";
+  setup.stderrPath = box.root.path + "stderr";
+  setup.openFiles = options.openFiles;
+  setup.addressSpace = options.addressSpace;
+  setup.unprivileged = options.unprivileged;
+  ChildEnd end = RunChild(setup, options.watchdogSeconds);
   RunResult result;
-  pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return result;
-  }
-  if (pid == 0) ChildExec(box, args, options);
-
-  int wait = 0;
-  // Under valgrind the program runs many times slower.
-  int seconds = options.watchdogSeconds * (UnderValgrind() ? 5 : 1);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    pid_t done = waitpid(pid, &wait, WNOHANG);
-    if (done == pid) {
-      result.finished = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wait, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  result.exited = WIFEXITED(wait);
-  result.status = result.exited ? WEXITSTATUS(wait) : -1;
-  result.out = ReadAll(box.root / "stdout");
-  result.err = ReadAll(box.root / "stderr");
-  EXPECT_TRUE(result.finished) << "killed after " << seconds << " s: the run hangs";
+  result.finished = end.started && !end.hung;
+  result.exited = end.exited;
+  result.status = end.status;
+  result.out = box.root.Read("stdout");
+  result.err = box.root.Read("stderr");
+  EXPECT_TRUE(end.started) << "the program could not be started";
+  EXPECT_FALSE(end.hung) << "killed after " << options.watchdogSeconds << " s: the run hangs";
   return result;
 }
 
@@ -322,13 +221,11 @@ TEST(Faults, LinkLoopsDoNotTrapTheSubdirectorySearch) {
 // True when an unprivileged user may run the program where it was built
 // (a clone under a private home directory is out of reach).
 bool NobodyCanRunProgram() {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
-    _exit(access(ZEMRAK_PROGRAM, X_OK) == 0 ? 0 : 1);
-  }
-  int wait = 0;
-  return pid > 0 && waitpid(pid, &wait, 0) == pid && WIFEXITED(wait) && WEXITSTATUS(wait) == 0;
+  ChildSetup setup;
+  setup.unprivileged = true;
+  setup.body = [] { _exit(access(ZEMRAK_PROGRAM, X_OK) == 0 ? 0 : 1); };
+  ChildEnd end = RunChild(setup, 20);
+  return end.exited && end.status == 0;
 }
 
 // As root every file is readable, so the run then takes an unprivileged
@@ -344,7 +241,7 @@ TEST(Faults, UnreadableFileAndDirectoryArePassedOver) {
   bool root = geteuid() == 0;
   if (root && !NobodyCanRunProgram()) GTEST_SKIP() << "an unprivileged user cannot run " << ZEMRAK_PROGRAM;
   if (root) {
-    fs::permissions(box.root, fs::perms::all);
+    fs::permissions(box.root.path, fs::perms::all);
     fs::permissions(box.run, fs::perms::all);
   } else if (access((box.run / "secret.c").c_str(), R_OK) == 0) {
     GTEST_SKIP() << "the files stay readable to this user";

@@ -44,30 +44,23 @@
 // the Windows host's traits: the run directory as Wine maps it (/tmp/x is
 // z:\tmp\x\), '\' for "@SEP@", and CR LF for each line end of stdout.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "child_process.h"
+#include "temp_tree.h"
 
 namespace {
 
@@ -112,21 +105,6 @@ std::string FindOnPath(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
-}
-
-bool ReadFile(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
-bool WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out);
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -244,9 +222,9 @@ void CopyTree(const fs::path& from, const fs::path& to, const std::string& cwd) 
       fs::create_directories(target);
     } else {
       std::string bytes;
-      ASSERT_TRUE(ReadFile(entry.path(), bytes)) << entry.path();
+      ASSERT_TRUE(ReadFileInto(entry.path(), bytes)) << entry.path();
       fs::create_directories(target.parent_path());
-      ASSERT_TRUE(WriteFile(target, Substitute(bytes, cwd))) << target;
+      ASSERT_TRUE(WriteWholeFile(target, Substitute(bytes, cwd))) << target;
     }
   }
 }
@@ -257,105 +235,40 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_directory()) continue;
     std::string bytes;
-    ReadFile(entry.path(), bytes);
+    ReadFileInto(entry.path(), bytes);
     files[fs::relative(entry.path(), root).generic_string()] = bytes;
   }
   return files;
 }
 
-// A fresh folder with an all-lower-case name under the temporary folder, so
-// that the folded CurrentDir the program prints is the path itself.
-fs::path MakeScratchDir() {
-  const char* base = std::getenv("TMPDIR");
-  fs::path root = fs::canonical(base && *base ? base : "/tmp");
-  std::random_device seed;
-  std::mt19937 random(seed());
-  const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = "zemrak-e2e-";
-    for (int k = 0; k < 10; ++k) name += letters[random() % (sizeof letters - 1)];
-    fs::path dir = root / name;
-    if (mkdir(dir.c_str(), 0700) == 0) return dir;
-    if (errno != EEXIST) break;
-  }
-  return {};
-}
-
 struct RunResult {
-  bool started = false;
-  bool hung = false;
-  int status = -1;  // exit status, or -1 when ended by a signal
-  int signal = 0;
+  ChildEnd end;
   std::string out;
   std::string err;
 };
 
-// The environment of every child: this one's, less its locale, with LC_ALL=C
-// so that the console gets the Shift-JIS bytes. Under Wine, whose program
-// writes Shift-JIS to a redirected output whatever the locale, LC_ALL is
-// C.UTF-8: Wine then hands on non-ASCII arguments as typed, with an ANSI
-// code page that is not 932, as on a Western Windows. Wine keeps its notes
-// to itself unless the environment asks for them.
-std::vector<std::string> ChildEnvironment() {
-  std::vector<std::string> env;
-  bool wineDebug = false;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
-        entry.rfind("LANGUAGE=", 0) == 0)
-      continue;
-    if (entry.rfind("WINEDEBUG=", 0) == 0) wineDebug = true;
-    env.push_back(entry);
-  }
-  env.push_back(TheHost().windows ? "LC_ALL=C.UTF-8" : "LC_ALL=C");
-  if (TheHost().windows && !wineDebug) env.push_back("WINEDEBUG=-all");
-  return env;
-}
-
-// Runs argv[0] (an absolute path) with dir as its current directory,
+// Runs args[0] (an absolute path) with dir as its current directory,
 // standard input from inPath, standard output and error into outPath and
-// errPath; a run that outlasts kHangSeconds is killed.
-RunResult RunChild(const std::vector<std::string>& args, const fs::path& dir,
-                   const fs::path& inPath, const fs::path& outPath, const fs::path& errPath) {
+// errPath; a run that outlasts kHangSeconds is killed. Wine keeps its notes
+// to itself unless the environment asks for them.
+RunResult RunIn(const std::vector<std::string>& args, const fs::path& dir, const fs::path& inPath,
+                const fs::path& outPath, const fs::path& errPath) {
+  ChildSetup setup;
+  setup.args = args;
+  setup.dir = dir.string();
+  setup.stdinPath = inPath.string();
+  setup.stdoutPath = outPath.string();
+  setup.stderrPath = errPath.string();
+  // Under Wine, whose program writes Shift-JIS to a redirected output
+  // whatever the locale, LC_ALL is C.UTF-8: Wine then hands on non-ASCII
+  // arguments as typed, with an ANSI code page that is not 932, as on a
+  // Western Windows.
+  if (TheHost().windows) setup.env.push_back("LC_ALL=C.UTF-8");
+  if (TheHost().windows && std::getenv("WINEDEBUG") == nullptr) setup.env.push_back("WINEDEBUG=-all");
   RunResult result;
-  std::vector<std::string> env = ChildEnvironment(), argStore = args;
-  std::vector<char*> envp, argv;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (std::string& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid < 0) return result;
-  if (pid == 0) {
-    int in = open(inPath.c_str(), O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
-      _exit(127);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  result.started = true;
-  int wstatus = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
-  for (;;) {
-    pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return result;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      result.hung = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  ReadFile(outPath, result.out);
-  ReadFile(errPath, result.err);
+  result.end = RunChild(setup, kHangSeconds);
+  ReadFileInto(outPath, result.out);
+  ReadFileInto(errPath, result.err);
   return result;
 }
 
@@ -379,12 +292,12 @@ bool RunDirSpelling(const fs::path& scratch, const fs::path& runDir, std::string
     why = "no winepath on PATH";
     return false;
   }
-  RunResult run = RunChild({winepath, "-w", runDir.string()}, scratch, "/dev/null",
-                           scratch / "winepath.out", scratch / "winepath.err");
+  RunResult run = RunIn({winepath, "-w", runDir.string()}, scratch, "/dev/null",
+                        scratch / "winepath.out", scratch / "winepath.err");
   fs::remove(scratch / "winepath.out");
   fs::remove(scratch / "winepath.err");
   std::string path = Trim(run.out);
-  if (run.status != 0 || path.size() < 3 || path[1] != ':' || path.find('\n') != std::string::npos) {
+  if (run.end.status != 0 || path.size() < 3 || path[1] != ':' || path.find('\n') != std::string::npos) {
     why = "winepath gave no Windows path for " + runDir.string() + ": " + run.out + run.err;
     return false;
   }
@@ -403,7 +316,7 @@ RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
                      const std::string* shell) {
   RunResult result;
   const fs::path inPath = stdinBytes ? scratch / "stdin" : fs::path("/dev/null");
-  if (stdinBytes && !WriteFile(inPath, *stdinBytes)) return result;
+  if (stdinBytes && !WriteWholeFile(inPath, *stdinBytes)) return result;
   std::vector<std::string> argv;
   if (TheHost().windows) {
     const std::string wine = FindOnPath("wine");
@@ -417,11 +330,11 @@ RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
     const std::string bash = FindOnPath("bash");
     if (bash.empty()) return result;
     argv = {bash, "-c", ReplaceAll(*shell, "@ZEMRAK@", "'" + program.string() + "'")};
-    return RunChild(argv, runDir, inPath, scratch / "stdout", scratch / "stderr");
+    return RunIn(argv, runDir, inPath, scratch / "stdout", scratch / "stderr");
   }
   argv.push_back(program.string());
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunChild(argv, runDir, inPath, scratch / "stdout", scratch / "stderr");
+  return RunIn(argv, runDir, inPath, scratch / "stdout", scratch / "stderr");
 }
 
 std::vector<std::string> CaseNames() {
@@ -447,8 +360,8 @@ const std::set<std::string> kCaseFiles = {
 // An expected file of the case: the one that belongs to this host only when
 // there is one, else the one every host shares.
 bool ReadExpected(const fs::path& caseDir, const std::string& name, std::string& out) {
-  return (!TheHost().suffix.empty() && ReadFile(caseDir / (name + TheHost().suffix), out)) ||
-         ReadFile(caseDir / name, out);
+  return (!TheHost().suffix.empty() && ReadFileInto(caseDir / (name + TheHost().suffix), out)) ||
+         ReadFileInto(caseDir / name, out);
 }
 
 // The checks of one file after the run: its expected bytes, or that it
@@ -469,13 +382,13 @@ TEST_P(GoldenCase, Run) {
         << "unknown file in the case folder: " << entry.path().filename();
 
   std::string needs;
-  if (ReadFile(caseDir / "needs", needs))
+  if (ReadFileInto(caseDir / "needs", needs))
     for (const std::string& line : SplitLines(needs))
       if (!Trim(line).empty() && !fs::exists(Trim(line)))
         GTEST_SKIP() << "this host has no " << Trim(line);
 
   std::string hosts;
-  if (ReadFile(caseDir / "hosts", hosts)) {
+  if (ReadFileInto(caseDir / "hosts", hosts)) {
     bool listed = false, any = false;
     for (const std::string& line : SplitLines(hosts)) {
       const std::string host = Trim(line);
@@ -489,28 +402,23 @@ TEST_P(GoldenCase, Run) {
   }
 
   std::string argsText, shellText, expectedOut, statusText;
-  const bool hasShell = ReadFile(caseDir / "shell", shellText);
-  ASSERT_TRUE(hasShell || ReadFile(caseDir / "args", argsText)) << "no args file";
+  const bool hasShell = ReadFileInto(caseDir / "shell", shellText);
+  ASSERT_TRUE(hasShell || ReadFileInto(caseDir / "args", argsText)) << "no args file";
   ASSERT_TRUE(ReadExpected(caseDir, "stdout", expectedOut)) << "no stdout file";
   ASSERT_TRUE(ReadExpected(caseDir, "status", statusText)) << "no status file";
   const int expectedStatus = std::atoi(Trim(statusText).c_str());
 
-  const fs::path scratch = MakeScratchDir();
-  ASSERT_FALSE(scratch.empty()) << "no scratch directory";
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
-  } cleanup{scratch};
+  // The scratch directory's name is lower case, so that the folded
+  // CurrentDir the program prints is the path itself.
+  const TempDir scratchDir;
+  const fs::path scratch = scratchDir.path;
   const fs::path runDir = scratch / "run";
   fs::create_directory(runDir);
   std::string cwd, why;
   ASSERT_TRUE(RunDirSpelling(scratch, runDir, cwd, why)) << why;
 
   std::string treeFrom;
-  if (ReadFile(caseDir / "tree_from", treeFrom))
+  if (ReadFileInto(caseDir / "tree_from", treeFrom))
     CopyTree(fs::path(ZEMRAK_SOURCE_DIR) / Trim(treeFrom), runDir, cwd);
   if (fs::is_directory(caseDir / "tree")) CopyTree(caseDir / "tree", runDir, cwd);
   if (HasFatalFailure()) return;
@@ -519,7 +427,7 @@ TEST_P(GoldenCase, Run) {
   std::vector<std::string> args;
   for (const std::string& line : SplitLines(argsText)) args.push_back(Substitute(line, cwd));
   std::string stdinBytes;
-  const bool hasStdin = ReadFile(caseDir / "stdin", stdinBytes);
+  const bool hasStdin = ReadFileInto(caseDir / "stdin", stdinBytes);
   stdinBytes = Substitute(stdinBytes, cwd);
 
   std::vector<FileCheck> checks;
@@ -529,7 +437,7 @@ TEST_P(GoldenCase, Run) {
   else
     checks.push_back({"tags", false, ""});
   std::string filesText;
-  if (ReadFile(caseDir / "files", filesText)) {
+  if (ReadFileInto(caseDir / "files", filesText)) {
     for (const std::string& line : SplitLines(filesText)) {
       std::istringstream words(line);
       std::string path, expectedName;
@@ -539,7 +447,7 @@ TEST_P(GoldenCase, Run) {
         checks.push_back({path, false, ""});
       } else {
         std::string bytes;
-        ASSERT_TRUE(ReadFile(caseDir / expectedName, bytes)) << "files: no " << expectedName;
+        ASSERT_TRUE(ReadFileInto(caseDir / expectedName, bytes)) << "files: no " << expectedName;
         checks.push_back({path, true, Substitute(bytes, cwd)});
       }
     }
@@ -548,23 +456,23 @@ TEST_P(GoldenCase, Run) {
   shellText = Substitute(shellText, cwd);
   RunResult run = RunProgram(scratch, runDir, args, hasStdin ? &stdinBytes : nullptr,
                              hasShell ? &shellText : nullptr);
-  ASSERT_TRUE(run.started) << "the program could not be started: " << TheHost().program
+  ASSERT_TRUE(run.end.started) << "the program could not be started: " << TheHost().program
                            << (TheHost().windows ? " (through wine on PATH)" : "");
-  ASSERT_FALSE(run.hung) << "the run did not end within " << kHangSeconds << " s";
-  ASSERT_EQ(run.signal, 0) << "the program died of signal " << run.signal << "\n" << run.err;
+  ASSERT_FALSE(run.end.hung) << "the run did not end within " << kHangSeconds << " s";
+  ASSERT_EQ(run.end.signal, 0) << "the program died of signal " << run.end.signal << "\n" << run.err;
 
   const std::string outExpected =
       ReplaceAll(Substitute(expectedOut, cwd), "\n", TheHost().lineEnd);
   EXPECT_TRUE(run.out == outExpected) << "standard output differs (- expected, + written):\n"
                                       << Diff(outExpected, run.out);
-  EXPECT_EQ(run.status, expectedStatus) << "exit status";
+  EXPECT_EQ(run.end.status, expectedStatus) << "exit status";
   EXPECT_EQ(run.err, "") << "standard error:\n" << run.err;
 
   std::set<std::string> checked;
   for (const FileCheck& check : checks) {
     checked.insert(check.path);
     std::string actual;
-    const bool exists = ReadFile(runDir / check.path, actual);
+    const bool exists = ReadFileInto(runDir / check.path, actual);
     if (!check.mustExist) {
       EXPECT_FALSE(exists) << check.path << " must not exist after the run";
       continue;

@@ -4,89 +4,35 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "temp_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct OnTerminal {
-  pid_t pid = -1;
-  int master = -1;
-  int slave = -1;  // kept open by the test, to read the modes left behind
-  std::string output;
-};
-
 // Starts the program with args in dir, its controlling terminal and standard
 // streams the slave side of a new pseudo-terminal (in modes, when given).
-OnTerminal Start(const std::string& dir, const std::vector<std::string>& args,
-                 const termios* modes = nullptr) {
-  OnTerminal t;
-  if (openpty(&t.master, &t.slave, nullptr, modes, nullptr) != 0) std::abort();
-  fflush(nullptr);
-  t.pid = fork();
-  if (t.pid == 0) {
-    close(t.master);
-    setsid();
-    ioctl(t.slave, TIOCSCTTY, 0);
-    dup2(t.slave, STDIN_FILENO);
-    dup2(t.slave, STDOUT_FILENO);
-    dup2(t.slave, STDERR_FILENO);
-    if (t.slave > STDERR_FILENO) close(t.slave);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("LC_ALL", "C", 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ZEMRAK_PROGRAM));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZEMRAK_PROGRAM, argv.data());
-    _exit(127);
-  }
-  return t;
-}
-
-// Reads what the program wrote until text appears or timeoutMs pass.
-bool WaitFor(OnTerminal& t, const std::string& text, int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (t.output.find(text) == std::string::npos) {
-    int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-    if (left <= 0) return false;
-    pollfd p{t.master, POLLIN, 0};
-    if (poll(&p, 1, left) <= 0) continue;
-    char buffer[4096];
-    ssize_t got = read(t.master, buffer, sizeof buffer);
-    if (got <= 0) return t.output.find(text) != std::string::npos;
-    t.output.append(buffer, static_cast<size_t>(got));
-  }
-  return true;
-}
-
-// The wait status of the program, or -1 when it does not end in time (it is
-// then killed).
-int Finish(OnTerminal& t, int timeoutMs) {
-  int status = -1;
-  for (int waited = 0; waited < timeoutMs; waited += 10) {
-    WaitFor(t, "\x01never", 10);  // keeps the terminal drained
-    if (waitpid(t.pid, &status, WNOHANG) == t.pid) return status;
-  }
-  kill(t.pid, SIGKILL);
-  waitpid(t.pid, &status, 0);
-  return -1;
+Child Start(const std::string& dir, const std::vector<std::string>& args, const termios* modes = nullptr) {
+  ChildSetup setup;
+  setup.args = {ZEMRAK_PROGRAM};
+  setup.args.insert(setup.args.end(), args.begin(), args.end());
+  setup.dir = dir;
+  setup.terminal = true;
+  setup.terminalModes = modes;
+  Child child = StartChild(setup);
+  if (child.pid < 0) std::abort();
+  return child;
 }
 
 bool Cooked(int slave) {
@@ -94,43 +40,22 @@ bool Cooked(int slave) {
   return tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
 }
 
-void Close(OnTerminal& t) {
-  close(t.master);
-  close(t.slave);
-}
-
-struct Tree {
-  std::string path;
-  Tree() {
-    path = (fs::temp_directory_path() / "zemrak-terminal-XXXXXX").string();
-    if (!mkdtemp(path.data())) std::abort();
-    path += "/";
-  }
-  ~Tree() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path + name, std::ios::binary) << text;
-  }
-};
-
 // A signal while the program waits at the pause prompt, in key mode, ends
 // it by that signal with the terminal's modes given back.
 TEST(Terminal, SignalAtThePromptGivesTheTerminalBack) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
-    Tree tree;
+    TempDir tree;
     tree.Write("a.c", "int a;\n");
-    OnTerminal t = Start(tree.path, {"/p", "a.c"});
-    ASSERT_TRUE(WaitFor(t, "NO=[ESC]", 10000)) << t.output;
-    EXPECT_FALSE(Cooked(t.slave));
+    Child t = Start(tree.path, {"/p", "a.c"});
+    ASSERT_TRUE(ReadChildUntil(t, "NO=[ESC]", 10000)) << t.out;
+    EXPECT_FALSE(Cooked(t.terminal));
     kill(t.pid, sig);
-    int status = Finish(t, 10000);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_TRUE(Cooked(t.slave));
+    ChildEnd end = WaitChild(t, 10000);
+    EXPECT_EQ(sig, end.signal) << "status " << end.status;
+    EXPECT_TRUE(Cooked(t.terminal));
     EXPECT_FALSE(fs::exists(tree.path + "tags"));
-    Close(t);
+    CloseChild(t);
   }
 }
 
@@ -138,23 +63,23 @@ TEST(Terminal, SignalAtThePromptGivesTheTerminalBack) {
 // the file is scanned, which then stops with its message, and the run goes
 // on to the next file.
 TEST(Terminal, EscapeStopsTheScanOfTheCurrentFile) {
-  Tree tree;
+  TempDir tree;
   std::string big;
   for (int i = 0; i < 400000; ++i) big += "int v" + std::to_string(i) + ";\n";
   tree.Write("big.c", big);
   tree.Write("next.c", "int after;\n");
-  OnTerminal t = Start(tree.path, {"/p", "big.c", "next.c"});
-  ASSERT_TRUE(WaitFor(t, "NO=[ESC]", 10000)) << t.output;
-  ASSERT_EQ(write(t.master, "\r\x1b", 2), 2);
+  Child t = Start(tree.path, {"/p", "big.c", "next.c"});
+  ASSERT_TRUE(ReadChildUntil(t, "NO=[ESC]", 10000)) << t.out;
+  ASSERT_EQ(write(t.input, "\r\x1b", 2), 2);
   // "big.c 中断" (interrupted), then the prompt of the next file.
   const std::string interrupted = "big.c \x92\x86\x92\x66";
-  ASSERT_TRUE(WaitFor(t, interrupted, 20000)) << t.output;
-  ASSERT_TRUE(WaitFor(t, "next.c : (", 20000)) << t.output;
-  ASSERT_EQ(write(t.master, "\r", 1), 1);
-  int status = Finish(t, 20000);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_TRUE(Cooked(t.slave));
-  Close(t);
+  ASSERT_TRUE(ReadChildUntil(t, interrupted, 20000)) << t.out;
+  ASSERT_TRUE(ReadChildUntil(t, "next.c : (", 20000)) << t.out;
+  ASSERT_EQ(write(t.input, "\r", 1), 1);
+  ChildEnd end = WaitChild(t, 20000);
+  EXPECT_TRUE(end.exited && end.status == 0) << "status " << end.status << ", signal " << end.signal;
+  EXPECT_TRUE(Cooked(t.terminal));
+  CloseChild(t);
 
   std::ifstream tags(tree.path + "tags", std::ios::binary);
   std::string line, last;
@@ -172,29 +97,29 @@ TEST(Terminal, EscapeStopsTheScanOfTheCurrentFile) {
 // in key mode for the run. The terminal starts without echo, so the first
 // echo shows that the program is reading the response file.
 TEST(Terminal, ResponseFileTypedAtTheTerminal) {
-  Tree tree;
+  TempDir tree;
   tree.Write("a.c", "int a;\n");
   tree.Write("b.c", "int b;\n");
   termios raw{};
   cfmakeraw(&raw);
   raw.c_cc[VEOF] = 0x04;  // Ctrl-D, as a terminal has it
   raw.c_cc[VMIN] = 1;
-  OnTerminal t = Start(tree.path, {"-f/dev/tty"}, &raw);
+  Child t = Start(tree.path, {"-f/dev/tty"}, &raw);
   bool echoed = false;
   for (int i = 0; i < 200 && !echoed; ++i) {
-    ASSERT_EQ(write(t.master, "\n", 1), 1);
-    echoed = WaitFor(t, "\n", 50);
+    ASSERT_EQ(write(t.input, "\n", 1), 1);
+    echoed = ReadChildUntil(t, "\n", 50);
   }
-  ASSERT_TRUE(echoed) << "the response file was never read with echo: " << t.output;
+  ASSERT_TRUE(echoed) << "the response file was never read with echo: " << t.out;
   const char typed[] = "a.c, b.c\n\x04";
-  ASSERT_EQ(write(t.master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
-  int status = Finish(t, 10000);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << t.output;
-  EXPECT_NE(t.output.find("a.c, b.c"), std::string::npos) << t.output;
+  ASSERT_EQ(write(t.input, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+  ChildEnd end = WaitChild(t, 10000);
+  EXPECT_TRUE(end.exited && end.status == 0) << "status " << end.status << ", signal " << end.signal << " " << t.out;
+  EXPECT_NE(t.out.find("a.c, b.c"), std::string::npos) << t.out;
   termios after{};
-  ASSERT_EQ(tcgetattr(t.slave, &after), 0);
+  ASSERT_EQ(tcgetattr(t.terminal, &after), 0);
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO), 0u) << "the terminal's own modes are given back";
-  Close(t);
+  CloseChild(t);
   std::ifstream tags(tree.path + "tags", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(tags)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "a.c(1):a\r\nb.c(1):b\r\n");

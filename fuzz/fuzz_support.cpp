@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "output/tag_writer.h"
+#include "platform/files_recording.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +63,7 @@ const std::string& FuzzRoot() {
   static const std::string* root = [] {
     const std::string* made = new std::string(MakeRoot());
     std::atexit(RemoveRoot);
+    SetFileFence(InsideRoot);
     return made;
   }();
   return *root;
@@ -153,30 +156,11 @@ bool SplitTagLines(const std::string& bytes, std::vector<std::string>& lines) {
   return true;
 }
 
-// The fuzz targets are linked with --wrap for these, so that the calls the
-// core makes between its own modules come here first.
-extern "C" {
-void __real__Z8WriteTagPKcjS0_(const char* fileName, uint32_t lineNumber, const char* name);
-int __real__Z16PlatformOpenReadPKc(const char* path);
-bool __real__Z21PlatformListDirectoryPKcRSt6vectorI8DirEntrySaIS2_EE(const char* directory,
-                                                                     std::vector<DirEntry>& out);
+// The fuzz targets' tag writer names its WriteTag TagWriterWriteTag, so
+// that the calls the scanner makes come here first.
+void TagWriterWriteTag(const char* fileName, uint32_t lineNumber, const char* name);
 
-void __wrap__Z8WriteTagPKcjS0_(const char* fileName, uint32_t lineNumber, const char* name) {
+void WriteTag(const char* fileName, uint32_t lineNumber, const char* name) {
   if (recording) RecordedTags().push_back(RecordedTag{fileName, lineNumber, name});
-  __real__Z8WriteTagPKcjS0_(fileName, lineNumber, name);
-}
-
-int __wrap__Z16PlatformOpenReadPKc(const char* path) {
-  if (!InsideRoot(path)) return -1;
-  return __real__Z16PlatformOpenReadPKc(path);
-}
-
-bool __wrap__Z21PlatformListDirectoryPKcRSt6vectorI8DirEntrySaIS2_EE(const char* directory,
-                                                                     std::vector<DirEntry>& out) {
-  if (!InsideRoot(directory)) {
-    out.clear();
-    return false;
-  }
-  return __real__Z21PlatformListDirectoryPKcRSt6vectorI8DirEntrySaIS2_EE(directory, out);
-}
+  TagWriterWriteTag(fileName, lineNumber, name);
 }

@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "output/tag_writer.h"
 #include "platform/console_fake.h"
+#include "platform/files_recording.h"
 #include "scan/input.h"
 #include "scan/source_file.h"
 #include "targets/name_list.h"
@@ -33,6 +34,7 @@ void ResetRunState(const char* currentDir, const char* programDir) {
   PendingChar = 0;
   ResetTagWriter();
   FakeConsoleReset();
+  ResetRecordedFiles();
   CurrentDir = currentDir;
   ProgramDir = programDir;
 }

@@ -18,6 +18,6 @@ std::vector<std::string> HeldNames(const NameList& list);
 std::vector<std::string> AddedNames(const NameList& list);
 
 // Settings at their defaults, every list empty, no frame, nothing pending,
-// no tags file, the fake console and keyboard cleared, CurrentDir and
-// ProgramDir set to the given texts.
+// no tags file, the fake console and keyboard and the record of file calls
+// cleared, CurrentDir and ProgramDir set to the given texts.
 void ResetRunState(const char* currentDir = "", const char* programDir = "");

@@ -6,9 +6,27 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "platform/files_recording.h"
 #include "platform/platform.h"
 #include "scan/input.h"
 #include "scan/scan_test_support.h"
+
+namespace {
+
+// Every path the run asked to open for reading, in order, relative to the
+// run's directory where it lies inside it.
+std::vector<std::string> OpenAttempts(const ScanRun& run) {
+  std::vector<std::string> paths;
+  for (std::string path : RecordedPaths(FileCall::kOpenRead)) {
+    if (path.compare(0, run.dir.path.size(), run.dir.path) == 0) path.erase(0, run.dir.path.size());
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+using Paths = std::vector<std::string>;
+
+}  // namespace
 
 TEST(HandleDirective, DefinesAndDirectiveLines) {
   const struct {
@@ -117,6 +135,9 @@ TEST(HandleDirective, IncludeDirectory) {
             "#include \"q.h\"\n"       // done already
             "int end;\n");
   EXPECT_EQ(run.Run({"main.c"}, true), "inc/q.h:fromInc:1 local.h:local:1 inc/std.h:stdInc:1 main.c:end:5");
+  // Beside the includer first, IncludeDir only for what is not there; the
+  // done q.h is not looked for again.
+  EXPECT_EQ(OpenAttempts(run), (Paths{"main.c", "q.h", "inc/q.h", "local.h", "inc/std.h"}));
 }
 
 TEST(HandleDirective, IncludeOffOpensNothing) {
@@ -126,6 +147,7 @@ TEST(HandleDirective, IncludeOffOpensNothing) {
   run.Write("a.h", "int a;\n");
   run.Write("main.c", "#include \"a.h\"\nint b;\n");
   EXPECT_EQ(run.Run({"main.c"}, true), "main.c:b:2");
+  EXPECT_EQ(OpenAttempts(run), (Paths{"main.c"}));
 }
 
 TEST(HandleDirective, TypeWordsCrossFiles) {
@@ -167,6 +189,7 @@ TEST(HandleDirective, OverlongNamesAndPathsOpenNothing) {
   EXPECT_EQ(run.Run({"main.c"}, true), "main.c:after:3");
   EXPECT_EQ(ListContains(DoneFiles, (run.dir.path + cut).c_str()), 0);
   EXPECT_EQ(ListContains(DoneFiles, (includeDir + "x.h").c_str()), 0);
+  EXPECT_EQ(OpenAttempts(run), (Paths{"main.c"}));
 }
 
 // Every level of an include chain holds its file open and its scan state;

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "output/tag_writer.h"
 #include "platform/console_fake.h"
+#include "platform/files_recording.h"
 #include "scan/input.h"
 #include "targets/name_list.h"
 #include "test_support.h"
@@ -29,8 +30,9 @@ TEST_F(SourceFileTest, AnnouncesScansOnceAndRecordsTheName) {
   EXPECT_EQ(ListContains(DoneFiles, path.c_str()), 1);
 
   FakeConsoleReset();
-  EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);  // already done: nothing printed
+  EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);  // already done: nothing printed or opened
   EXPECT_EQ(FakeConsoleOutput(), "");
+  EXPECT_EQ(RecordedPaths(FileCall::kOpenRead), std::vector<std::string>{path});
 }
 
 TEST_F(SourceFileTest, MissingFileGivesZeroOnceThenCountsAsDone) {
@@ -46,6 +48,7 @@ TEST_F(SourceFileTest, ExcludedFileIsNeverOpenedOrShown) {
   ListAdd(DoneFiles, path.c_str());
   EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);
   EXPECT_EQ(FakeConsoleOutput(), "");
+  EXPECT_EQ(RecordedCount(FileCall::kOpenRead), 0u);
 }
 
 // The pause prompt: Return scans, ESC declines, other keys are ignored, and

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files_recording.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -139,6 +140,7 @@ TEST(ReadNameListFile, OverlongNameOpensNothing) {
   ReadNameListFile(std::string(300, 'k').c_str(), list);
   ReadNameListFile(std::string(HostPathLimits().path + 10, 'k').c_str(), list);
   EXPECT_EQ(list.first, nullptr);
+  EXPECT_EQ(RecordedCount(FileCall::kOpenRead), 0u);
   ReadNameListFile(std::string(255, 'k').c_str(), list);
   EXPECT_EQ(AddedNames(list), (Names{"reached"}));
   ListReset(list);

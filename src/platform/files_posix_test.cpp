@@ -41,6 +41,24 @@ class FilesPosix : public ::testing::Test {
     return content;
   }
 
+  // The bytes read through the platform from path while the file on disk is
+  // rewritten in place (all 'z') as soon as it is open: the old bytes when
+  // the open handed out what was read ahead, the new ones when it read the
+  // disk. The file is given its bytes back afterwards.
+  static std::string ReadWhileRewritten(const std::string& path) {
+    const std::string before = ReadWholeFile(path);
+    int handle = PlatformOpenRead(path.c_str());
+    if (handle < 0) return "<none>";
+    EXPECT_TRUE(WriteWholeFile(path, std::string(before.size(), 'z')));
+    std::string content;
+    char buffer[4096];
+    long got;
+    while ((got = PlatformRead(handle, buffer, sizeof buffer)) > 0) content.append(buffer, got);
+    EXPECT_TRUE(PlatformClose(handle));
+    EXPECT_TRUE(WriteWholeFile(path, before));
+    return content;
+  }
+
   static std::string Listing(const std::string& directory) {
     std::vector<DirEntry> entries;
     if (!PlatformListDirectory(directory.c_str(), entries)) return "<unreadable>";
@@ -340,27 +358,36 @@ TEST_F(FilesPosix, ReadAheadHandsOutTheHeadsBytes) {
   PlatformReadAheadPop();
   EXPECT_EQ(ReadThrough(b), std::string(200000, 'b'));
   PlatformReadAheadPop();
-  PlatformReadAheadPop();                  // c, opened before its turn
+  // Each pop made the next entry the head: c's bytes were read ahead.
+  EXPECT_EQ(ReadWhileRewritten(c), "int c;\n");
   PlatformReadAheadPop();                  // past the end: nothing
   EXPECT_EQ(ReadThrough(a), "int a;\n");
 
   // The head's bytes are those read ahead, before the open returned: a
   // file rewritten in place after the open still reads as it was.
   PlatformReadAhead({a});
-  int handle = PlatformOpenRead(a.c_str());
-  ASSERT_GE(handle, 0);
-  dir_.Write("a.c", "int z;\n");
-  char buffer[16];
-  EXPECT_EQ(PlatformRead(handle, buffer, sizeof buffer), 7);
-  EXPECT_EQ(std::string(buffer, 7), "int a;\n");
-  EXPECT_TRUE(PlatformClose(handle));
+  EXPECT_EQ(ReadWhileRewritten(a), "int a;\n");
   PlatformReadAheadPop();
+  EXPECT_EQ(ReadWhileRewritten(a), "zzzzzzz");  // given up: read from disk
 
   // A new list replaces the old one.
   PlatformReadAhead({b, a});
   PlatformReadAhead({c});
-  EXPECT_EQ(ReadThrough(c), "int c;\n");
+  EXPECT_EQ(ReadWhileRewritten(c), "int c;\n");
   PlatformReadAheadPop();
+}
+
+// More files than are held ahead at once: the reading goes on as the head
+// is given up, and every file in turn is handed out from what was read.
+TEST_F(FilesPosix, ReadAheadGoesOnAsEachHeadIsGivenUp) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 300; ++i)
+    paths.push_back(dir_.Write("f" + std::to_string(i) + ".c", "int v" + std::to_string(i) + ";\n"));
+  PlatformReadAhead(paths);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(ReadWhileRewritten(paths[i]), "int v" + std::to_string(i) + ";\n") << "file " << i;
+    PlatformReadAheadPop();
+  }
 }
 
 TEST(HostTraits, WhatIsASwitch) {

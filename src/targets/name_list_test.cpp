@@ -59,6 +59,35 @@ TEST(NameList, ReleasingTheFirstNodeKeepsMembershipOfTheRest) {
   ListReset(list);
 }
 
+// A text added three times: in a list that lives to the end every node
+// refers to the bytes of the first (a million macro names would otherwise
+// be held twice); in a releasable list each node owns its copy, since the
+// first may go before the others, and the text stays a member until its
+// last node is released.
+TEST(NameList, ThreeCopiesOfAText) {
+  NameList kept;
+  for (const char* t : {"x", "dup", "dup", "dup"}) ListAdd(kept, t);
+  ASSERT_EQ(HeldNames(kept), (std::vector<std::string>{"x", "dup", "dup", "dup"}));
+  const NameNode* dup = kept.first->next;
+  EXPECT_EQ(dup->next->name, dup->name);
+  EXPECT_EQ(dup->next->next->name, dup->name);
+  ListReset(kept);
+
+  NameList released;
+  released.releasable = true;
+  for (const char* t : {"dup", "x", "dup", "dup"}) ListAdd(released, t);
+  // Held as dup, dup, dup, x.
+  EXPECT_NE(released.first->next->name, released.first->name);
+  EXPECT_NE(released.first->next->next->name, released.first->next->name);
+  for (int left = 2; left >= 0; --left) {
+    SCOPED_TRACE(left);
+    ListReleaseFirst(released);
+    EXPECT_EQ(ListContains(released, "dup"), left > 0 ? 1 : 0);
+    EXPECT_EQ(ListContains(released, "x"), 1);
+  }
+  ListReset(released);
+}
+
 // Growth of the index must keep every text findable.
 TEST(NameList, ManyNamesStayFindable) {
   NameList list;

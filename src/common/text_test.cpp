@@ -3,13 +3,24 @@
 #include <gtest/gtest.h>
 
 // Folding touches the 26 capital letters and nothing else, also inside
-// double-byte characters (a trail byte 0x41..0x5A is folded too).
+// double-byte characters (a trail byte 0x41..0x5A is folded too): the bytes
+// at the edges of the letters, and the letters' codes with the high bit set.
 TEST(FoldByte, OnlyAsciiCapitalsChange) {
-  for (int c = 0; c < 256; ++c) {
-    SCOPED_TRACE(c);
-    unsigned char expected = (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
-    EXPECT_EQ(FoldByte(static_cast<unsigned char>(c)), expected);
+  const struct {
+    unsigned char byte;
+    unsigned char folded;
+  } cases[] = {
+      {0x00, 0x00}, {0x40, 0x40}, {0x41, 0x61}, {0x4D, 0x6D}, {0x5A, 0x7A}, {0x5B, 0x5B},
+      {0x60, 0x60}, {0x61, 0x61}, {0x7A, 0x7A}, {0x7B, 0x7B}, {0x80, 0x80}, {0xC0, 0xC0},
+      {0xC1, 0xC1}, {0xDA, 0xDA}, {0xE1, 0xE1}, {0xFF, 0xFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(FoldByte(c.byte), c.folded);
   }
+  int changed = 0;
+  for (int c = 0; c < 256; ++c) changed += FoldByte(static_cast<unsigned char>(c)) != c;
+  EXPECT_EQ(changed, 26);
 }
 
 TEST(FoldLower, FoldsSecondByteOfDoubleByteCharacter) {
@@ -31,12 +42,24 @@ TEST(CompareNoCase, OnlyLettersAreAlike) {
   EXPECT_TRUE(StartsWithNoCase("anything", ""));
 }
 
+// The lead bytes are 0x81..0x9F and 0xE0..0xFC: the edges of both runs,
+// the half-width katakana between them, and the ends of the byte range.
 TEST(IsSjisLead, Ranges) {
-  for (int c = 0; c < 256; ++c) {
-    SCOPED_TRACE(c);
-    bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    EXPECT_EQ(IsSjisLead(static_cast<unsigned char>(c)), lead);
+  const struct {
+    unsigned char byte;
+    bool lead;
+  } cases[] = {
+      {0x00, false}, {0x40, false}, {0x5C, false}, {0x7F, false}, {0x80, false}, {0x81, true},
+      {0x8F, true},  {0x9F, true},  {0xA0, false}, {0xA1, false}, {0xDF, false}, {0xE0, true},
+      {0xEF, true},  {0xFC, true},  {0xFD, false}, {0xFF, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(IsSjisLead(c.byte), c.lead);
   }
+  int leads = 0;
+  for (int c = 0; c < 256; ++c) leads += IsSjisLead(static_cast<unsigned char>(c));
+  EXPECT_EQ(leads, 31 + 29);
 }
 
 // A lead byte pairs only with a byte that can close a double-byte

@@ -83,40 +83,43 @@ TEST(ReadProfileString, LinesAndKeys) {
   }
 }
 
-// A line longer than a piece goes on as a line of its own: its tail can be
-// taken for a key line.
-TEST(ReadProfileString, TailOfALongLineIsALineOfItsOwn) {
-  TempDir dir;
-  std::string path = dir.Write("zemrak.ini", "[ZEMRAK]\nX=" + std::string(252, 'a') + "Label=off\n");
-  Lookup got = LookUp(path, "Label");
-  EXPECT_EQ(got.result, 1);
-  EXPECT_EQ(got.value, "off");
-  got = LookUp(path, "X", 300);
-  EXPECT_EQ(got.value, std::string(252, 'a'));
-}
-
-TEST(ReadProfileString, ValueAndDefaultAreCutToSize) {
-  TempDir dir;
-  std::string path = dir.Write("zemrak.ini", "[ZEMRAK]\nFunction=offandmore\n");
-  Lookup got = LookUp(path, "Function", 8);
-  EXPECT_EQ(got.result, 1);
-  EXPECT_EQ(got.value, "offandmo");
-  got = LookUp(path, "Missing", 3, "defaulttext");
-  EXPECT_EQ(got.result, 0);
-  EXPECT_EQ(got.value, "def");
-  got = LookUp(path, "Missing", 0, "defaulttext");
-  EXPECT_EQ(got.value, "");
-}
-
-TEST(ReadProfileString, MissingFileGivesDefault) {
-  TempDir dir;
-  Lookup got = LookUp(dir.path + "zemrak.ini", "Function", 80, "tags");
-  EXPECT_EQ(got.result, 0);
-  EXPECT_EQ(got.value, "tags");
-  // A directory cannot be read as a profile either.
-  got = LookUp(dir.path, "Function", 80, "tags");
-  EXPECT_EQ(got.result, 0);
-  EXPECT_EQ(got.value, "tags");
+// Sizes and places: a value or default cut to the size asked for, a line
+// longer than a piece going on as a line of its own (its tail can be taken
+// for a key line), and a profile that is missing or a directory.
+TEST(ReadProfileString, SizesLongLinesAndPlaces) {
+  enum Place { kFile, kMissing, kDirectory };
+  struct Case {
+    const char* name;
+    Place place;
+    std::string profile;
+    const char* key;
+    int size;
+    const char* defaultValue;
+    int result;
+    std::string value;
+  };
+  const std::string longLine = "[ZEMRAK]\nX=" + std::string(252, 'a') + "Label=off\n";
+  const Case cases[] = {
+      {"tail of a long line read as a key line", kFile, longLine, "Label", 80, "dflt", 1, "off"},
+      {"the long line's own value is its first piece", kFile, longLine, "X", 300, "dflt", 1,
+       std::string(252, 'a')},
+      {"value cut to size", kFile, "[ZEMRAK]\nFunction=offandmore\n", "Function", 8, "dflt", 1, "offandmo"},
+      {"default cut to size", kFile, "[ZEMRAK]\nFunction=offandmore\n", "Missing", 3, "defaulttext", 0,
+       "def"},
+      {"size 0", kFile, "[ZEMRAK]\nFunction=offandmore\n", "Missing", 0, "defaulttext", 0, ""},
+      {"missing file", kMissing, "", "Function", 80, "tags", 0, "tags"},
+      {"a directory cannot be read as a profile", kDirectory, "", "Function", 80, "tags", 0, "tags"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string path = dir.path + "zemrak.ini";
+    if (c.place == kFile) dir.Write("zemrak.ini", c.profile);
+    if (c.place == kDirectory) path = dir.MakeDir("zemrak.ini");
+    Lookup got = LookUp(path, c.key, c.size, c.defaultValue);
+    EXPECT_EQ(got.result, c.result);
+    EXPECT_EQ(got.value, c.value);
+  }
 }
 
 TEST(ParseSwitch, Words) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "config/settings.h"
 #include "platform/console_fake.h"
 #include "targets/name_list.h"
@@ -50,40 +54,55 @@ TEST_F(TagWriterTest, TemplateWalk) {
   }
 }
 
-TEST_F(TagWriterTest, LengthAndSkipFilters) {
-  WritableSettings.UnputDataLength = 3;
-  ListAdd(SkipNames, "debug");
-  for (const char* name : {"i", "abc", "abcd", "debug", "Debug", ""}) WriteTag("m.c", 1, name);
-  EXPECT_EQ(Close(), "m.c(1):abcd\r\nm.c(1):Debug\r\n");
-}
-
-TEST_F(TagWriterTest, EmptyNameNeverWritten) {
-  WritableSettings.UnputDataLength = 0;
-  WriteTag("m.c", 1, "");
-  EXPECT_FALSE(TagFileOpened());
-}
-
-// Line numbers past 65535 are written in full, without sign.
-TEST_F(TagWriterTest, LargeLineNumbers) {
-  WriteTag("big.c", 70000, "late");
-  WriteTag("big.c", 4294967295u, "last");
-  EXPECT_EQ(Close(), "big.c(70000):late\r\nbig.c(4294967295):last\r\n");
-}
-
-TEST_F(TagWriterTest, OpenedOnFirstLineAndEmptied) {
-  dir.Write("tags", "old contents\r\n");
-  WriteTag("a.c", 1, "x");
-  EXPECT_TRUE(TagFileOpened());
-  EXPECT_EQ(Close(), "a.c(1):x\r\n");
-}
-
-TEST_F(TagWriterTest, NoLineNoFile) {
-  dir.Write("tags", "old\r\n");
-  WritableSettings.UnputDataLength = 5;
-  WriteTag("a.c", 1, "short");
-  EXPECT_FALSE(TagFileOpened());
-  EXPECT_TRUE(CloseTagFile());
-  EXPECT_EQ(ReadWholeFile(tagsPath), "old\r\n");
+// Which lines are written, and when the tags file is opened (emptied): on
+// the first line due and not before, so a run that writes no line leaves
+// an old tags file as it was.
+TEST_F(TagWriterTest, LinesAndTheOpeningOfTheFile) {
+  struct Tag {
+    const char* file;
+    uint32_t line;
+    std::string name;
+  };
+  struct Case {
+    const char* title;
+    const char* oldTags;  // the tags file before; nullptr: none
+    int16_t unputDataLength;
+    std::vector<Tag> tags;
+    bool opened;
+    std::string expected;  // the tags file after
+  };
+  const std::string longName(100000, 'n');
+  const Case cases[] = {
+      {"length and skip filters", nullptr, 3,
+       {{"m.c", 1, "i"}, {"m.c", 1, "abc"}, {"m.c", 1, "abcd"}, {"m.c", 1, "debug"}, {"m.c", 1, "Debug"},
+        {"m.c", 1, ""}},
+       true, "m.c(1):abcd\r\nm.c(1):Debug\r\n"},
+      {"an empty name is never written", nullptr, 0, {{"m.c", 1, ""}}, false, ""},
+      {"line numbers past 65535 in full, without sign", nullptr, 0,
+       {{"big.c", 70000, "late"}, {"big.c", 4294967295u, "last"}}, true,
+       "big.c(70000):late\r\nbig.c(4294967295):last\r\n"},
+      {"opened on the first line and emptied", "old contents\r\n", 0, {{"a.c", 1, "x"}}, true,
+       "a.c(1):x\r\n"},
+      {"no line, no file: the old one stays", "old\r\n", 5, {{"a.c", 1, "short"}}, false, "old\r\n"},
+      {"a line longer than the output buffer arrives whole", nullptr, 0,
+       {{"a.c", 3, "x"}, {"a.c", 4, longName}, {"a.c", 5, "y"}}, true,
+       "a.c(3):x\r\na.c(4):" + longName + "\r\na.c(5):y\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ResetRunState();
+    WritableSettings.OutputFileName = tagsPath.c_str();
+    WritableSettings.UnputDataLength = c.unputDataLength;
+    ListAdd(SkipNames, "debug");
+    std::remove(tagsPath.c_str());
+    if (c.oldTags != nullptr) dir.Write("tags", c.oldTags);
+    for (const Tag& tag : c.tags) WriteTag(tag.file, tag.line, tag.name.c_str());
+    EXPECT_EQ(TagFileOpened(), c.opened);
+    EXPECT_TRUE(CloseTagFile());
+    std::string after;
+    EXPECT_EQ(ReadFileInto(tagsPath, after), c.opened || c.oldTags != nullptr);
+    EXPECT_EQ(after, c.expected);
+  }
 }
 
 TEST_F(TagWriterTest, UnopenableFileDropsLinesSilentlyAndRetries) {

@@ -115,6 +115,35 @@ TEST(NextToken, CutsWordsSingleCharactersAndComments) {
   }
 }
 
+// The bytes of a word are the ASCII letters, the digits and '_'; an
+// identifier begins with a letter or '_'. The bytes at the edges of those
+// runs, and the letters' codes with the high bit set, each between two
+// letters.
+TEST(NextToken, WordAndIdentifierBytes) {
+  const struct {
+    unsigned char byte;
+    bool word;
+    bool identifierStart;
+  } cases[] = {
+      {0x2F, false, false}, {0x30, true, false},  {0x39, true, false},  {0x3A, false, false},
+      {0x40, false, false}, {0x41, true, true},   {0x5A, true, true},   {0x5B, false, false},
+      {0x5E, false, false}, {0x5F, true, true},   {0x60, false, false}, {0x61, true, true},
+      {0x7A, true, true},   {0x7B, false, false}, {0x80, false, false}, {0xB0, false, false},
+      {0xC1, false, false}, {0xDA, false, false}, {0xE1, false, false}, {0xFA, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    const std::string byte(1, static_cast<char>(c.byte));
+    SetDefaultSettings();
+    OpenSource source("x" + byte + "y");
+    EXPECT_EQ(Tokens(), c.word ? "x" + byte + "y" : "x " + byte + " y");
+    EXPECT_EQ(IsIdentifierStart(c.byte), c.identifierStart);
+  }
+  int starts = 0;
+  for (int c = 0; c < 256; ++c) starts += IsIdentifierStart(static_cast<unsigned char>(c));
+  EXPECT_EQ(starts, 26 + 26 + 1);
+}
+
 TEST(NextToken, CountsEachNewlineOnce) {
   const TokenCase cases[] = {
       {"newline after a word", "\n\n\nabc\nx", false, true, "NL@2 NL@3 NL@4 abc@4 NL@5 x@5"},

@@ -22,33 +22,42 @@ struct SourceFileTest : ::testing::Test {
   }
 };
 
-TEST_F(SourceFileTest, AnnouncesScansOnceAndRecordsTheName) {
-  std::string path = dir.Write("a.c", "int a;\n");
-  EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);
-  EXPECT_EQ(FakeConsoleOutput(), path + "\n");
-  EXPECT_EQ(CurrentFrame, nullptr);
-  EXPECT_EQ(ListContains(DoneFiles, path.c_str()), 1);
+// Each path is processed once: a file is announced and scanned, a missing
+// one gives 0, an excluded one is neither opened nor shown; asked for again,
+// every one of them is done, and nothing is opened or shown.
+TEST_F(SourceFileTest, EachPathOnce) {
+  struct Case {
+    const char* name;
+    bool onDisk;
+    bool excluded;  // in DoneFiles beforehand
+    int result;
+    bool shown;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"a.c", true, false, 1, true, true},
+      {"missing.c", false, false, 0, false, true},
+      {"x.c", true, true, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetRunState();
+    Settings.OutputFileName = tagsPath.c_str();
+    std::string path = dir.path + c.name;
+    if (c.onDisk) dir.Write(c.name, "int a;\n");
+    if (c.excluded) ListAdd(DoneFiles, path.c_str());
+    EXPECT_EQ(ProcessSourceFile(path.c_str()), c.result);
+    EXPECT_EQ(FakeConsoleOutput(), c.shown ? path + "\n" : "");
+    EXPECT_EQ(CurrentFrame, nullptr);
+    EXPECT_EQ(ListContains(DoneFiles, path.c_str()), 1);
 
-  FakeConsoleReset();
-  EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);  // already done: nothing printed or opened
-  EXPECT_EQ(FakeConsoleOutput(), "");
-  EXPECT_EQ(RecordedPaths(FileCall::kOpenRead), std::vector<std::string>{path});
-}
-
-TEST_F(SourceFileTest, MissingFileGivesZeroOnceThenCountsAsDone) {
-  std::string path = dir.path + "missing.c";
-  EXPECT_EQ(ProcessSourceFile(path.c_str()), 0);
-  EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);
-  EXPECT_EQ(FakeConsoleOutput(), "");
-  EXPECT_EQ(CurrentFrame, nullptr);
-}
-
-TEST_F(SourceFileTest, ExcludedFileIsNeverOpenedOrShown) {
-  std::string path = dir.Write("x.c", "int x;\n");
-  ListAdd(DoneFiles, path.c_str());
-  EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);
-  EXPECT_EQ(FakeConsoleOutput(), "");
-  EXPECT_EQ(RecordedCount(FileCall::kOpenRead), 0u);
+    FakeConsoleReset();
+    EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);
+    EXPECT_EQ(FakeConsoleOutput(), "");
+    EXPECT_EQ(CurrentFrame, nullptr);
+    const std::vector<std::string> opened = c.opened ? std::vector<std::string>{path} : std::vector<std::string>{};
+    EXPECT_EQ(RecordedPaths(FileCall::kOpenRead), opened);
+  }
 }
 
 // The pause prompt: Return scans, ESC declines, other keys are ignored, and

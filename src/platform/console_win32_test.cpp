@@ -95,7 +95,14 @@ ChildRun RunChild(const char* scenario, const char* input, size_t inputLength = 
   CloseHandle(in);
   CloseHandle(out);
   if (started) {
-    EXPECT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+    // A child that hangs is killed, so that its test fails instead of the
+    // whole run waiting on it.
+    DWORD waited = WaitForSingleObject(child.hProcess, 60000);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the child hangs";
+    if (waited != WAIT_OBJECT_0) {
+      TerminateProcess(child.hProcess, 0xDEAD);
+      WaitForSingleObject(child.hProcess, INFINITE);
+    }
     GetExitCodeProcess(child.hProcess, &run.status);
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "platform/files_recording.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -211,6 +212,7 @@ TEST(ExpandFileSpec, BatchListsEachDirectoryOnce) {
   ExpandFileSpec(list, "*.h");
   EndSpecBatch();
   EXPECT_EQ(Sorted(HeldNames(list)), Sorted({dir.path + "a.c", dir.path + Host("sub/b.h")}));
+  EXPECT_EQ(Sorted(RecordedPaths(FileCall::kListDirectory)), Sorted({dir.path, dir.path + Host("sub/")}));
 
   // Outside a batch every search reads the directory anew.
   ExpandFileSpec(list, "*.h");

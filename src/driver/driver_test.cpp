@@ -10,6 +10,7 @@
 
 #include "config/settings.h"
 #include "platform/files_recording.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -46,14 +47,15 @@ TEST(ZemrakMain, TargetsAreReadAheadAndEachIsGivenUpAfterItsTurn) {
   dir.Write("c.c", "int c;\n");
   ASSERT_EQ(RunIn(dir, {"*.c"}), 0);
 
+  auto fileName = [](const std::string& path) { return path.substr(path.rfind(HostSeparator()) + 1); };
   std::vector<std::string> seen;
   for (const RecordedFileCall& call : RecordedFileCalls()) {
     if (call.kind == FileCall::kReadAhead) {
       std::string list;
-      for (const std::string& path : call.paths) list += " " + path.substr(path.rfind('/') + 1);
+      for (const std::string& path : call.paths) list += " " + fileName(path);
       seen.push_back("ahead" + list);
     } else if (call.kind == FileCall::kOpenRead && call.path.find(".c") != std::string::npos) {
-      seen.push_back("open " + call.path.substr(call.path.rfind('/') + 1));
+      seen.push_back("open " + fileName(call.path));
     } else if (call.kind == FileCall::kReadAheadPop) {
       seen.push_back("pop");
     }

@@ -46,6 +46,14 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
   return env;
 }
 
+// A pipe whose ends a program the child starts does not inherit (the
+// standard streams it is put onto are copies without the flag).
+bool MakePipe(int ends[2]) {
+  if (pipe(ends) != 0) return false;
+  for (int i = 0; i < 2; ++i) fcntl(ends[i], F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
 void OpenOnto(const char* path, int flags, int target) {
   int fd = open(path, flags, 0644);
   if (fd < 0 || dup2(fd, target) < 0) _exit(126);
@@ -92,18 +100,18 @@ void OpenOnto(const char* path, int flags, int target) {
   if (setup.unprivileged && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
   }
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   if (setup.args.empty()) {
-    clearenv();
-    for (std::string& entry : env) putenv(entry.data());
+    environ = envp.data();
     if (setup.body) setup.body();
     _exit(120);  // the body was to end the process itself
   }
-  std::vector<char*> argv, envp;
+  std::vector<char*> argv;
   std::vector<std::string> args = setup.args;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   execve(argv[0], argv.data(), envp.data());
   std::fprintf(stderr, "exec %s: %s\n", argv[0], std::strerror(errno));
   _exit(127);
@@ -135,8 +143,8 @@ Child StartChild(const ChildSetup& setup) {
   if (setup.terminal) {
     if (openpty(&master, &slave, nullptr, setup.terminalModes, nullptr) != 0) return child;
   } else {
-    if (setup.stdinPipe && pipe2(in, O_CLOEXEC) != 0) return child;
-    if (setup.stdoutPipe && pipe2(out, O_CLOEXEC) != 0) return child;
+    if (setup.stdinPipe && !MakePipe(in)) return child;
+    if (setup.stdoutPipe && !MakePipe(out)) return child;
   }
   std::fflush(nullptr);
   pid_t pid = fork();

@@ -27,10 +27,12 @@ struct ChildSetup {
   std::string stdinPath;
   bool stdinPipe = false;
   // Standard output and error: into these files ("": kept as the test's),
-  // or standard output into a pipe the test reads (Child::output).
+  // or standard output into a pipe the test reads (Child::output), or onto
+  // a descriptor of the test's own (a pipe whose reader the test controls).
   std::string stdoutPath;
   std::string stderrPath;
   bool stdoutPipe = false;
+  int stdoutFd = -1;
   // All three standard streams on the slave side of a new pseudo-terminal,
   // which becomes the child's controlling terminal in a session of its own.
   // Overrides the choices above. The terminal starts in terminalModes when

@@ -82,6 +82,8 @@ void OpenOnto(const char* path, int flags, int target) {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
+    } else if (setup.stdoutFd >= 0) {
+      if (dup2(setup.stdoutFd, STDOUT_FILENO) < 0) _exit(126);
     } else if (!setup.stdoutPath.empty()) {
       OpenOnto(setup.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
     }

@@ -61,6 +61,7 @@ RunResult RunProgram(const Sandbox& box, const std::vector<std::string>& args, c
   setup.args.insert(setup.args.end(), args.begin(), args.end());
   setup.dir = box.run.string();
   setup.stdoutPath = box.root.path + "stdout";
+  setup.stdoutFd = options.stdoutFd;
   setup.stderrPath = box.root.path + "stderr";
   setup.openFiles = options.openFiles;
   setup.addressSpace = options.addressSpace;

@@ -9,6 +9,7 @@
 // The host's own services, built from the same sources under these names.
 bool HostExists(const char* path);
 int HostOpenRead(const char* path);
+int HostOpenStream(const char* path);
 int HostOpenWrite(const char* path);
 bool HostListDirectory(const char* directory, std::vector<DirEntry>& out);
 void HostReadAhead(const std::vector<std::string>& paths);
@@ -76,6 +77,12 @@ bool PlatformExists(const char* path) {
 int PlatformOpenRead(const char* path) {
   int handle = Allowed(path) ? HostOpenRead(path) : -1;
   Note(FileCall::kOpenRead, path, handle >= 0);
+  return handle;
+}
+
+int PlatformOpenStream(const char* path) {
+  int handle = Allowed(path) ? HostOpenStream(path) : -1;
+  Note(FileCall::kOpenStream, path, handle >= 0);
   return handle;
 }
 

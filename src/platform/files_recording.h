@@ -1,14 +1,23 @@
 // The file services of the unit tests and the fuzz targets: every call that
-// opens, lists, tests or reads ahead a path is noted in order and then
-// handed to the host's own service, unless a fence the test set refuses
-// the path. The build links this layer in place of the host's file
-// services, whose functions it then reaches under their Host names.
+// opens (a source, a stream, the tags file), lists, tests or reads ahead a
+// path is noted in order and then handed to the host's own service, unless
+// a fence the test set refuses the path. The build links this layer in
+// place of the host's file services, whose functions it then reaches under
+// their Host names.
 #pragma once
 
 #include <string>
 #include <vector>
 
-enum class FileCall { kExists, kOpenRead, kOpenWrite, kListDirectory, kReadAhead, kReadAheadPop };
+enum class FileCall {
+  kExists,
+  kOpenRead,
+  kOpenStream,
+  kOpenWrite,
+  kListDirectory,
+  kReadAhead,
+  kReadAheadPop,
+};
 
 struct RecordedFileCall {
   FileCall kind;

@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "platform/files_recording.h"
 #include "platform/platform.h"
+#include "targets/name_list.h"
 #include "test_support.h"
 
 namespace {
@@ -29,7 +30,7 @@ int RunIn(const TempDir& dir, std::vector<std::string> args) {
   for (const char* kept : {Settings.OutputFileName, Settings.OutputFormat, Settings.IncludeDir, CurrentDir,
                            ProgramDir})
     std::free(const_cast<char*>(kept));
-  Settings.OutputFileName = Settings.OutputFormat = Settings.IncludeDir = nullptr;
+  WritableSettings.OutputFileName = WritableSettings.OutputFormat = WritableSettings.IncludeDir = nullptr;
   CurrentDir = ProgramDir = "";
   EXPECT_EQ(chdir(here), 0);
   return status;

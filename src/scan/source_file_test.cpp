@@ -42,7 +42,7 @@ TEST_F(SourceFileTest, EachPathOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetRunState();
-    Settings.OutputFileName = tagsPath.c_str();
+    WritableSettings.OutputFileName = tagsPath.c_str();
     std::string path = dir.path + c.name;
     if (c.onDisk) dir.Write(c.name, "int a;\n");
     if (c.excluded) ListAdd(DoneFiles, path.c_str());

@@ -17,7 +17,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR_FLAG = -DZEMRAK_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 CONFIG = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR_FLAG) $(CMAKE_FLAGS)
 
-.PHONY: all build run test test-sanitize install bench clean windows FORCE
+.PHONY: all build run test test-sanitize install uninstall deb bench clean windows FORCE
 
 all: build
 
@@ -75,11 +75,34 @@ BENCH_REPEAT ?= 3
 bench:
 	BENCH_TREES='$(BENCH_TREES)' BENCH_REPEAT='$(BENCH_REPEAT)' bash bench/run.sh
 
+# The program, both manual pages and the examples under $(PREFIX), below
+# $(DESTDIR) when that is set. $(BUILD)/install_manifest.txt keeps the files
+# installed and $(BUILD)/install_dirs.txt the directories the installation
+# made; uninstall removes exactly those (a directory only when it is empty).
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	while IFS= read -r f; do [ -z "$$f" ] || rm -f -- "$$f"; done < $(BUILD)/install_manifest.txt
+	# In reverse byte order a directory comes after everything inside it.
+	if [ -f $(BUILD)/install_dirs.txt ]; then \
+	  LC_ALL=C sort -r $(BUILD)/install_dirs.txt \
+	    | while IFS= read -r d; do [ -z "$$d" ] || rmdir -- "$$d" 2>/dev/null || true; done; \
+	fi
+	rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_dirs.txt
+
+# The Debian package, built by CPack from a Release build in $(DEB_BUILD);
+# the .deb is left in $(DEB_BUILD).
+DEB_BUILD ?= build-deb
+
+deb:
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DZEMRAK_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) -j$(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(WIN_BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(WIN_BUILD) $(DEB_BUILD)
 
 # Fuzzing with libFuzzer (clang++, build-fuzz): every fuzz target for
 # FUZZ_SECONDS each, after the saved regression inputs; prints executions

@@ -1,11 +1,18 @@
 #include "common/messages.h"
 
+// The build gives the version (CMakeLists.txt); the usage text and the
+// banner hold four characters of it, as in "Ver.1.01".
+#ifndef ZEMRAK_VERSION
+#error "ZEMRAK_VERSION comes from the build"
+#endif
+static_assert(sizeof(ZEMRAK_VERSION) == 5, "the version fills four columns of the fixed-width lines");
+
 // the usage text, ten lines of 73 bytes
 const char kUsageText[] =
     // *************************************************************************
     "*************************************************************************\n"
     // ******   Ｃ言語専用タグ出力  ZEMRAK for MSDOS        Ver.1.01      ******
-    "******   \x82" "b\x8C\xBE\x8C\xEA\x90\xEA\x97p\x83^\x83O\x8Fo\x97\xCD  ZEMRAK for MSDOS        Ver.1.01      ******\n"
+    "******   \x82" "b\x8C\xBE\x8C\xEA\x90\xEA\x97p\x83^\x83O\x8Fo\x97\xCD  ZEMRAK for MSDOS        Ver." ZEMRAK_VERSION "      ******\n"
     // ******   Tags for C sources: functions, globals, structs, macros   ******
     "******   Tags for C sources: functions, globals, structs, macros   ******\n"
     // *************************************************************************
@@ -28,7 +35,7 @@ const char kStartBanner[] =
     // /****************************************************
     "/****************************************************\n"
     // Ｃ言語専用タグ出力   ZEMRAK for MSDOS       Ver.1.01 
-    "\x82" "b\x8C\xBE\x8C\xEA\x90\xEA\x97p\x83^\x83O\x8Fo\x97\xCD   ZEMRAK for MSDOS       Ver.1.01 \n"
+    "\x82" "b\x8C\xBE\x8C\xEA\x90\xEA\x97p\x83^\x83O\x8Fo\x97\xCD   ZEMRAK for MSDOS       Ver." ZEMRAK_VERSION " \n"
     //   Tags for C sources, MS-DOS style, on this host     
     "  Tags for C sources, MS-DOS style, on this host     \n"
     // *****************************************************/

@@ -76,21 +76,21 @@ bench:
 	BENCH_TREES='$(BENCH_TREES)' BENCH_REPEAT='$(BENCH_REPEAT)' bash bench/run.sh
 
 # The program, both manual pages and the examples under $(PREFIX), below
-# $(DESTDIR) when that is set. $(BUILD)/install_manifest.txt keeps the files
+# $(DESTDIR) when that is set. $(BUILD)/install_files.txt keeps the files
 # installed and $(BUILD)/install_dirs.txt the directories the installation
 # made; uninstall removes exactly those (a directory only when it is empty).
 install: build
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
 
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
-	while IFS= read -r f; do [ -z "$$f" ] || rm -f -- "$$f"; done < $(BUILD)/install_manifest.txt
+	@test -f $(BUILD)/install_files.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	while IFS= read -r f; do [ -z "$$f" ] || rm -f -- "$$f"; done < $(BUILD)/install_files.txt
 	# In reverse byte order a directory comes after everything inside it.
 	if [ -f $(BUILD)/install_dirs.txt ]; then \
 	  LC_ALL=C sort -r $(BUILD)/install_dirs.txt \
 	    | while IFS= read -r d; do [ -z "$$d" ] || rmdir -- "$$d" 2>/dev/null || true; done; \
 	fi
-	rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_dirs.txt
+	rm -f $(BUILD)/install_files.txt $(BUILD)/install_dirs.txt $(BUILD)/install_manifest.txt
 
 # The Debian package, built by CPack from a Release build in $(DEB_BUILD);
 # the .deb is left in $(DEB_BUILD).

@@ -16,8 +16,12 @@ set(ZEMRAK_DOC_DIR share/doc/zemrak)
 # not exist yet is written down, so that "make uninstall" removes the
 # directories this installation made, and no other.
 set(ZEMRAK_INSTALL_DIRS bin share/man/man1 share/man/ja/man1 ${ZEMRAK_DOC_DIR}/examples/dos/screen)
+# A second installation over the first keeps the first one's record.
 install(CODE "
   set(created \"\")
+  if(EXISTS \"${CMAKE_BINARY_DIR}/install_dirs.txt\")
+    file(STRINGS \"${CMAKE_BINARY_DIR}/install_dirs.txt\" created)
+  endif()
   foreach(relative ${ZEMRAK_INSTALL_DIRS})
     set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${relative}\")
     while(NOT dir STREQUAL \"/\" AND NOT dir STREQUAL \"\" AND NOT EXISTS \"\${dir}\")
@@ -51,6 +55,16 @@ install(FILES doc/examples/zemrak.ini doc/examples/uputfile.lst doc/examples/upu
   doc/examples/keyword.lst DESTINATION ${ZEMRAK_DOC_DIR}/examples)
 install(DIRECTORY examples/dos DESTINATION ${ZEMRAK_DOC_DIR}/examples)
 
+# After everything is copied: the files installed, below DESTDIR, which
+# CMake's own manifest leaves out.
+install(CODE "
+  set(installed \"\")
+  foreach(file \${CMAKE_INSTALL_MANIFEST_FILES})
+    string(APPEND installed \"\$ENV{DESTDIR}\${file}\\n\")
+  endforeach()
+  file(WRITE \"${CMAKE_BINARY_DIR}/install_files.txt\" \"\${installed}\")
+")
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zemrak)
@@ -66,10 +80,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tags file writer for C sources, MS-DOS and PC-9801 style")
-# The lines after the summary: CPack indents them by one blank, as the
-# control file's format wants; a lone "." stands for an empty line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-zemrak reads C sources (.c and .h), also old MS-DOS and NEC PC-9801 code
+# The lines after the summary, which CPack puts first: it indents them by
+# one blank, as the control file's format wants; a lone "." is an empty line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zemrak reads C sources (.c and .h), also old MS-DOS and NEC PC-9801 code
 with Shift-JIS comments and strings, and writes a tags file: one line for
 each function definition, global variable, typedef name, structure tag and
 member, goto label and #define macro, built from a template such as

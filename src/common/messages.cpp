@@ -82,3 +82,23 @@ const char kMsgInterrupted[] =
 // %s(%d) asm文は処理できない!! (asm statements cannot be handled)
 const char kMsgAsm[] =
     "%s(%d) asm\x95\xB6\x82\xCD\x8F\x88\x97\x9D\x82\xC5\x82\xAB\x82\xC8\x82\xA2!!";
+
+// Every text above with its name.
+const ConsoleText kConsoleTexts[] = {
+    {"kUsageText", kUsageText},
+    {"kStartBanner", kStartBanner},
+    {"kMsgErrorLine", kMsgErrorLine},
+    {"kMsgNoFileFound", kMsgNoFileFound},
+    {"kMsgNotOpened", kMsgNotOpened},
+    {"kMsgNotFound", kMsgNotFound},
+    {"kMsgNotEnoughMemory", kMsgNotEnoughMemory},
+    {"kMsgNotWritten", kMsgNotWritten},
+    {"kMsgWrongParameter", kMsgWrongParameter},
+    {"kMsgPausePrompt", kMsgPausePrompt},
+    {"kMsgPauseDeclined", kMsgPauseDeclined},
+    {"kMsgPauseAccepted", kMsgPauseAccepted},
+    {"kMsgFileLine", kMsgFileLine},
+    {"kMsgInterrupted", kMsgInterrupted},
+    {"kMsgAsm", kMsgAsm},
+};
+const int kConsoleTextCount = sizeof kConsoleTexts / sizeof kConsoleTexts[0];

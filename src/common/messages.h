@@ -33,3 +33,12 @@ extern const char kMsgFileLine[];
 extern const char kMsgInterrupted[];
 // %s(%d) asm文は処理できない!! (asm statements cannot be handled)
 extern const char kMsgAsm[];
+
+// Every text above with its name, for the check that the manual page
+// names each one.
+struct ConsoleText {
+  const char* name;
+  const char* text;
+};
+extern const ConsoleText kConsoleTexts[];
+extern const int kConsoleTextCount;

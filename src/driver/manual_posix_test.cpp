@@ -155,6 +155,21 @@ TEST(Manual, NamesEveryConsoleText) {
   }
 }
 
+// The version in both pages' headers is the one the usage text shows.
+TEST(Manual, CarriesTheProgramsVersion) {
+  std::smatch m;
+  std::string usage = kUsageText;
+  ASSERT_TRUE(std::regex_search(usage, m, std::regex(R"(Ver\.(\S+))")));
+  const std::string version = m[1];
+  for (const char* page : {"doc/zemrak.1", "doc/zemrak.ja.1"}) {
+    SCOPED_TRACE(page);
+    std::string source = ReadSource(page);
+    std::smatch header;
+    ASSERT_TRUE(std::regex_search(source, header, std::regex(R"((^|\n)\.TH [^\n]*)")));
+    EXPECT_NE(header.str().find("\"zemrak " + version + "\""), std::string::npos) << header.str();
+  }
+}
+
 // The switches are what the command line takes without calling the
 // argument a wrong parameter.
 TEST(Manual, NamesEverySwitchInBothForms) {

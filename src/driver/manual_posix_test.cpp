@@ -1,5 +1,6 @@
 // The English manual page against the program's own tables: every console
-// text, every switch and every profile key with its default must be in
+// text (kConsoleTexts), every switch (what the command line accepts) and
+// every profile key with its default (kProfileKeys) must be in
 // doc/zemrak.1, so that the page cannot drift from the code. (POSIX only:
 // the texts are converted from Shift-JIS with iconv.)
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "common/messages.h"
+#include "config/settings.h"
 #include "platform/console_fake.h"
 #include "targets/command_line.h"
 #include "test_support.h"
@@ -196,41 +198,22 @@ TEST(Manual, NamesEverySwitchInBothForms) {
   }
 }
 
-struct ProfileKey {
-  std::string key;
-  std::string defaultText;  // as the page writes it
-};
-
-// The keys and their defaults, read from the settings loader's source.
-std::vector<ProfileKey> KeysOfTheLoader() {
-  std::string source = ReadSource("src/config/load_settings.cpp");
-  std::vector<ProfileKey> keys;
-  std::regex flag(R"re(\{"(\w+)", &SettingsRecord::\w+, ([01])\})re");
-  for (std::sregex_iterator m(source.begin(), source.end(), flag), end; m != end; ++m) {
-    keys.push_back({(*m)[1], (*m)[2] == "1" ? "on" : "off"});
-  }
-  std::regex other(R"re(ReadProfileString\(kSection, "(\w+)", "([^"]*)")re");
-  for (std::sregex_iterator m(source.begin(), source.end(), other), end; m != end; ++m) {
-    std::string value = (*m)[2];
-    keys.push_back({(*m)[1], value.empty() ? "empty" : value});
-  }
-  return keys;
-}
-
 TEST(Manual, NamesEveryProfileKeyWithItsDefault) {
-  std::vector<ProfileKey> keys = KeysOfTheLoader();
-  ASSERT_EQ(keys.size(), 18u);
   std::vector<std::string> profile = Section(Page(), "PROFILE");
-  for (const ProfileKey& k : keys) {
-    SCOPED_TRACE(k.key);
+  for (const ProfileKey& key : kProfileKeys) {
+    SCOPED_TRACE(key.name);
+    const std::string name = key.name;
+    std::string defaultText;
+    if (key.kind == KeyKind::kFlag) defaultText = key.flagDefault == 1 ? "on" : "off";
+    else defaultText = *key.defaultText == '\0' ? "empty" : key.defaultText;
     // The key's own entry: a .TP tag that begins with the key's name.
     bool found = false;
     for (size_t i = 0; i + 1 < profile.size(); ++i) {
-      if (profile[i] != ".TP" || profile[i + 1].find(" " + k.key + " ") == std::string::npos) {
+      if (profile[i] != ".TP" || profile[i + 1].find(" " + name + " ") == std::string::npos) {
         continue;
       }
       found = true;
-      EXPECT_NE(profile[i + 1].find("default " + k.defaultText), std::string::npos) << profile[i + 1];
+      EXPECT_NE(profile[i + 1].find("default " + defaultText), std::string::npos) << profile[i + 1];
     }
     EXPECT_TRUE(found) << "no entry in PROFILE";
   }

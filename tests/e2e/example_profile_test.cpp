@@ -6,12 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -19,23 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "temp_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(ZEMRAK_SOURCE_DIR) / "doc" / "examples";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A tree in which every key shows: each name says which key tags or
 // hides it.
@@ -63,39 +50,35 @@ const std::map<std::string, std::string> kTree = {
 
 struct ProgramRun {
   int status = -1;
+  std::string dir;      // where it ran, as the program spells it
   std::string console;
-  std::string tags;  // the file the run's OutputFileName names
+  std::string tags;     // the file the run's OutputFileName names
 };
 
 // The program in a fresh copy of the tree with this profile and the
 // example's list files, on "*.c", with Return for every prompt.
 ProgramRun RunWithProfile(const std::string& profile, const std::string& tagsName) {
-  // A name in lower case: the tag lines spell the directory as the run
-  // folds it.
-  fs::path dir = fs::temp_directory_path() / ("zemrak-example-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  for (const auto& [name, text] : kTree) WriteFile(dir / name, text);
+  TempDir tree;
+  for (const auto& [name, text] : kTree) tree.Write(name, text);
   for (const char* list : {"uputfile.lst", "uputdata.lst", "keyword.lst"}) {
-    fs::copy_file(kExamples / list, dir / list);
+    tree.Write(list, ReadWholeFile((kExamples / list).string()));
   }
-  WriteFile(dir / "zemrak.ini", profile);
-  WriteFile(dir / "stdin", std::string(16, '\r'));
+  tree.Write("zemrak.ini", profile);
+  tree.Write("stdin", std::string(16, '\r'));
+
+  ChildSetup setup;
+  setup.args = {ZEMRAK_PROGRAM, "*.c"};
+  setup.dir = tree.path;
+  setup.stdinPath = tree.path + "stdin";
+  setup.stdoutPath = tree.path + "console";
+  ChildEnd end = RunChild(setup, 20);
+  EXPECT_FALSE(end.hung) << "the run hangs";
 
   ProgramRun run;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("LC_ALL", "C", 1);
-    if (!freopen("stdin", "r", stdin) || !freopen("console", "w", stdout)) _exit(125);
-    execl(ZEMRAK_PROGRAM, ZEMRAK_PROGRAM, "*.c", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.console = ReadFile(dir / "console");
-  if (!tagsName.empty()) run.tags = ReadFile(dir / tagsName);
-  fs::remove_all(dir);
+  run.status = end.exited ? end.status : -1;
+  run.dir = tree.path;
+  run.console = tree.Read("console");
+  if (!tagsName.empty()) run.tags = tree.Read(tagsName);
   return run;
 }
 
@@ -103,10 +86,6 @@ ProgramRun RunWithProfile(const std::string& profile, const std::string& tagsNam
 // one end in ":[data]".
 bool HasTag(const ProgramRun& run, const std::string& name) {
   return run.tags.find(":" + name + "\r\n") != std::string::npos;
-}
-
-std::string TempDirAsShown() {
-  return (fs::temp_directory_path() / ("zemrak-example-" + std::to_string(getpid()))).string() + "/";
 }
 
 struct KeyCase {
@@ -146,7 +125,7 @@ const std::vector<KeyCase>& Keys() {
        [](const ProgramRun& r, const std::string& value) {
          std::string line = value;
          for (const auto& [field, text] : std::map<std::string, std::string>{
-                  {"[dir]", TempDirAsShown()}, {"[file]", "a.c"}, {"[num]", "4"},
+                  {"[dir]", r.dir}, {"[file]", "a.c"}, {"[num]", "4"},
                   {"[data]", "g_global"}}) {
            size_t at = line.find(field);
            if (at != std::string::npos) line.replace(at, field.size(), text);
@@ -189,7 +168,7 @@ std::string WithValue(const std::string& profile, const std::string& key, const 
 }
 
 TEST(ExampleProfile, HoldsEveryKeyOnceWithItsDefaultInTheComment) {
-  std::string profile = ReadFile(kExamples / "zemrak.ini");
+  std::string profile = ReadWholeFile((kExamples / "zemrak.ini").string());
   auto lines = KeyLines(profile);
   ASSERT_EQ(lines.size(), Keys().size());
   for (const KeyCase& k : Keys()) {
@@ -211,7 +190,7 @@ TEST(ExampleProfile, HoldsEveryKeyOnceWithItsDefaultInTheComment) {
 }
 
 TEST(ExampleProfile, EveryKeyTakesEffect) {
-  const std::string profile = ReadFile(kExamples / "zemrak.ini");
+  const std::string profile = ReadWholeFile((kExamples / "zemrak.ini").string());
   std::map<std::string, std::string> values;
   for (const auto& line : KeyLines(profile)) values[line.first] = line.second;
   const std::string tagsName = values["OutputFileName"];

@@ -7,6 +7,8 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 CMAKE_FLAGS ?=
 ARGS     ?=
+# The directory `make run ARGS=...` runs the program in (default: here).
+IN       ?= .
 
 BUILD_TYPE ?= RelWithDebInfo
 
@@ -41,7 +43,7 @@ ifeq ($(strip $(ARGS)),)
 	cd $(BUILD)/example && LC_ALL=$${LC_ALL:-C.UTF-8} $(abspath $(BUILD))/zemrak /s '*.c'; \
 	  status=$$?; echo "--- tags (exit status $$status) ---"; cat tags
 else
-	$(abspath $(BUILD))/zemrak $(ARGS)
+	cd '$(IN)' && $(abspath $(BUILD))/zemrak $(ARGS)
 endif
 
 test: build

@@ -19,7 +19,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR_FLAG = -DZEMRAK_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 CONFIG = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR_FLAG) $(CMAKE_FLAGS)
 
-.PHONY: all build run test test-sanitize install uninstall deb bench clean windows FORCE
+.PHONY: all build run test test-sanitize test-tsan install uninstall deb bench clean windows FORCE
 
 all: build
 
@@ -52,6 +52,31 @@ test: build
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
 	$(MAKE) test BUILD=$(BUILD)-sanitize BUILD_TYPE=Debug CMAKE_FLAGS="$(CMAKE_FLAGS) -DZEMRAK_SANITIZE=ON"
+
+# The tests under ThreadSanitizer (every parallel run in them included),
+# then the program over a subtree of the kernel (TSAN_TREE; `make bench`
+# unpacks the kernel into bench/cache/linux) with 8 threads, its tags
+# compared with those of a serial run. The tags go to build-tsan/, by a
+# profile beside the program for those two runs only (the tests must not
+# find it).
+TSAN_TREE ?= bench/cache/linux/lib
+TSAN_BUILD = $(BUILD)-tsan
+
+test-tsan:
+	rm -f $(TSAN_BUILD)/zemrak.ini
+	$(MAKE) test BUILD=$(TSAN_BUILD) BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="$(CMAKE_FLAGS) -DZEMRAK_TSAN=ON"
+	@test -d "$(TSAN_TREE)" || { echo "test-tsan: no kernel tree at $(TSAN_TREE) (run make bench once, or set TSAN_TREE)"; exit 1; }
+	@test ! -e "$(TSAN_TREE)/zemrak.ini" || { echo "test-tsan: $(TSAN_TREE)/zemrak.ini would change the settings"; exit 1; }
+	printf '[ZEMRAK]\nCommentBCPL=on\nOutputFileName=%s\n' "$(abspath $(TSAN_BUILD))/tsan.tags" > $(TSAN_BUILD)/zemrak.ini
+	cd "$(TSAN_TREE)" && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ZEMRAK_THREADS=8 \
+	  $(abspath $(TSAN_BUILD))/zemrak /s '*.c' '*.h' > $(abspath $(TSAN_BUILD))/tsan.console < /dev/null
+	mv $(TSAN_BUILD)/tsan.tags $(TSAN_BUILD)/tsan-parallel.tags
+	cd "$(TSAN_TREE)" && ZEMRAK_THREADS=1 \
+	  $(abspath $(TSAN_BUILD))/zemrak /s '*.c' '*.h' > $(abspath $(TSAN_BUILD))/tsan-serial.console < /dev/null
+	rm -f $(TSAN_BUILD)/zemrak.ini
+	cmp $(TSAN_BUILD)/tsan.tags $(TSAN_BUILD)/tsan-parallel.tags
+	cmp $(TSAN_BUILD)/tsan-serial.console $(TSAN_BUILD)/tsan.console
+	@echo "test-tsan: no race reported; the parallel run over $(TSAN_TREE) gave the serial bytes"
 
 # The Windows program and its tests, cross-built with MinGW-w64 into
 # build-win; .ci/windows runs the tests there under Wine.
@@ -104,7 +129,7 @@ deb:
 	cd $(DEB_BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(WIN_BUILD) $(DEB_BUILD)
+.PHONY: all build run test test-sanitize test-tsan install uninstall deb bench clean windows FORCE
 
 # Fuzzing with libFuzzer (clang++, build-fuzz): every fuzz target for
 # FUZZ_SECONDS each, after the saved regression inputs; prints executions

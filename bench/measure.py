@@ -12,6 +12,7 @@ change between runs; they are also compared with a kept reference.
 """
 
 import argparse
+import filecmp
 import hashlib
 import io
 import json
@@ -257,7 +258,9 @@ def check_clean(root, program_dir):
 
 
 def commands(folders, files, zemrak, work, peers):
-    """(label, argv, stdin file, stdout file, profile text or None)."""
+    """(label, argv, stdin file, stdout file, None or, for zemrak, its variant:
+    {"bcpl": CommentBCPL on, "threads": ZEMRAK_THREADS or None, "dir": where
+    the program, its profile and the tags file it writes are})."""
     listnl = os.path.join(work, "files.list")
     list0 = os.path.join(work, "files.list0")
     with open(listnl, "wb") as f, open(list0, "wb") as g:
@@ -276,12 +279,23 @@ def commands(folders, files, zemrak, work, peers):
         zargs = ["/s", "-f" + rsp]
         dirs = list(folders)
     out = lambda name: os.path.join(work, name)
-    cmds = [
-        ("cat", ["sh", "-c", 'exec xargs -0 cat -- < "$0" > /dev/null', list0], None, None, None),
-        ("zemrak", [zemrak] + zargs, None, out("zemrak.console"), None),
-        ("zemrak CommentBCPL=on", [zemrak] + zargs, None, out("zemrak-bcpl.console"),
-         PROFILE_MARK + "[ZEMRAK]\nCommentBCPL=on\n"),
-    ]
+    cmds = [("cat", ["sh", "-c", 'exec xargs -0 cat -- < "$0" > /dev/null', list0], None, None, None)]
+    # zemrak on the default number of threads and on one, each variant a
+    # copy of the program with its profile beside it (the tree holds none,
+    # so that one is read): nothing is written into the tree.
+    for label, slug, bcpl, threads in (("zemrak", "zemrak", False, None),
+                                       ("zemrak CommentBCPL=on", "zemrak-bcpl", True, None),
+                                       ("zemrak 1 thread", "zemrak-1", False, 1),
+                                       ("zemrak 1 thread BCPL=on", "zemrak-1-bcpl", True, 1)):
+        bindir = out("prog-" + slug)
+        os.makedirs(bindir, exist_ok=True)
+        program = os.path.join(bindir, "zemrak")
+        shutil.copy(zemrak, program)
+        with open(os.path.join(bindir, "zemrak.ini"), "w") as f:
+            f.write(PROFILE_MARK + "[ZEMRAK]\nOutputFileName=%s\n%s"
+                    % (os.path.join(bindir, "tags"), "CommentBCPL=on\n" if bcpl else ""))
+        cmds.append((label, [program] + zargs, None, out(slug + ".console"),
+                     {"bcpl": bcpl, "threads": threads, "dir": bindir}))
     if peers:
         ctags_opts = ["--languages=C", "--langmap=C:+.h", "-R"]
         cmds += [
@@ -294,10 +308,10 @@ def commands(folders, files, zemrak, work, peers):
              None, None, None),
             ("etags.emacs", ["etags.emacs", "-o", out("etags.TAGS"), "-"], listnl, None, None),
         ]
-        for label, argv, *_ in cmds[3:]:
-            if shutil.which(argv[0]) is None:
+        for label, argv, _, _, zem in cmds:
+            if zem is None and label != "cat" and shutil.which(argv[0]) is None:
                 log("%s not found: %s is left out" % (argv[0], label))
-        cmds = [c for c in cmds if c[0] in ("cat",) or c[1][0] == zemrak or shutil.which(c[1][0])]
+        cmds = [c for c in cmds if c[0] == "cat" or c[4] is not None or shutil.which(c[1][0])]
     return cmds
 
 
@@ -319,34 +333,31 @@ def measure_tree(tree, args, repeat, timeout, peers):
     check_clean(root, os.path.dirname(zemrak))
     cmds = commands(folders, files, zemrak, work, peers)
     env = dict(os.environ, LC_ALL="C")
+    env.pop("ZEMRAK_THREADS", None)
     results = {c[0]: Result() for c in cmds}
     log("%s: %d files, %.1f MB; %d runs of %d commands" % (tree, len(files), mb, repeat, len(cmds)))
     with Lock(root, files, work) as lock:
         resident = lock.resident()
         for rep in range(repeat):
-            for label, argv, stdin, stdout, profile in cmds:
+            for index, (label, argv, stdin, stdout, zem) in enumerate(cmds):
                 res = results[label]
                 if res.timed_out:
                     continue
-                is_zemrak = argv[0] == zemrak
-                tags_in_tree = os.path.join(root, "tags")
+                is_zemrak = zem is not None
+                run_env = env
                 if is_zemrak:
-                    if os.path.exists(tags_in_tree):
-                        os.unlink(tags_in_tree)
-                    if profile:
-                        with open(os.path.join(root, "zemrak.ini"), "w") as f:
-                            f.write(profile)
-                errfile = os.path.join(work, "stderr-%d.txt" % cmds.index((label, argv, stdin, stdout, profile)))
+                    tags_written = os.path.join(zem["dir"], "tags")
+                    if os.path.exists(tags_written):
+                        os.unlink(tags_written)
+                    if zem["threads"]:
+                        run_env = dict(env, ZEMRAK_THREADS=str(zem["threads"]))
+                errfile = os.path.join(work, "stderr-%d.txt" % index)
                 # zemrak's later runs write beside the first, and are kept
                 # only when they differ from it.
                 console = stdout
                 if is_zemrak and rep > 0:
                     console = "%s.run%d.console" % (stdout[:-len(".console")], rep + 1)
-                try:
-                    wall, cpu, rss, status = run_once(argv, root, stdin, console, errfile, timeout, env)
-                finally:
-                    if profile:
-                        os.unlink(os.path.join(root, "zemrak.ini"))
+                wall, cpu, rss, status = run_once(argv, root, stdin, console, errfile, timeout, run_env)
                 res.wall.append(wall)
                 res.cpu.append(cpu)
                 res.rss_kib.append(rss)
@@ -356,8 +367,8 @@ def measure_tree(tree, args, repeat, timeout, peers):
                     log("%s: %s gave up after %d s" % (tree, label, timeout))
                 if is_zemrak:
                     tags = console[:-len(".console")] + ".tags"
-                    if os.path.exists(tags_in_tree):
-                        os.replace(tags_in_tree, tags)
+                    if os.path.exists(tags_written):
+                        os.replace(tags_written, tags)
                     elif os.path.exists(tags):
                         os.unlink(tags)
                     res.digests.append((sha_file(tags), sha_file(console)))
@@ -368,9 +379,9 @@ def measure_tree(tree, args, repeat, timeout, peers):
                                     os.unlink(path)
                         else:
                             res.kept.append(console[:-len(".console")])
-    for label, argv, stdin, stdout, profile in cmds:
+    for label, argv, stdin, stdout, zem in cmds:
         res = results[label]
-        if argv[0] == zemrak:
+        if zem is not None:
             res.out_lines = count_lines(stdout[:-len(".console")] + ".tags")
             res.coverage = coverage(stdout, root, files)
         else:
@@ -383,6 +394,7 @@ def measure_tree(tree, args, repeat, timeout, peers):
                     if os.path.exists(path):
                         os.unlink(path)
     report = {"tree": tree, "files": len(files), "bytes": total, "mb": mb, "results": results,
+              "threads": os.cpu_count() or 1,
               "cmds": cmds, "work": work, "fingerprint": digest, "root": root, "resident": resident}
     report["checks"] = check_outputs(tree, cmds, results, work, digest, args)
     return report
@@ -392,7 +404,7 @@ def coverage(console, root, files):
     """What the console says zemrak scanned, beside the files listed: each
     scan prints the file's path (built from the current directory, folded to
     lower case); "Error : " lines are the messages of the scan."""
-    prefix = root.lower().encode() + b"/"
+    prefix = os.path.realpath(root).lower().encode() + b"/"
     listed = set(f.lower() for f in files)
     scans, errors, other = [], 0, 0
     try:
@@ -419,8 +431,8 @@ def coverage(console, root, files):
 def check_outputs(tree, cmds, results, work, digest, args):
     """Same bytes on every repetition; same bytes as the kept reference."""
     lines = []
-    for label, argv, stdin, stdout, profile in cmds:
-        if argv[0] != args.zemrak:
+    for label, argv, stdin, stdout, zem in cmds:
+        if zem is None:
             continue
         res = results[label]
         kinds = sorted(set(res.digests))
@@ -435,11 +447,26 @@ def check_outputs(tree, cmds, results, work, digest, args):
                             ", ".join(os.path.relpath(k, HERE) + ".*" for k in res.kept)))
         if kinds and kinds[0][0] == "missing":
             lines.append("%s: no tags file was written" % label)
-        variant = "bcpl" if profile else "default"
+        variant = "bcpl" if zem["bcpl"] else "default"
         ref = os.path.join(args.cache, "reference-%s-%s" % (tree, variant))
         tags = stdout[:-len(".console")] + ".tags"
         lines.append("%s: %s" % (label, compare_reference(ref, tags, stdout, digest, args.reset_reference,
                                                           len(kinds) == 1)))
+    # The bytes of one thread and of the default number, compared whole.
+    by_variant = {}
+    for label, argv, stdin, stdout, zem in cmds:
+        if zem is not None:
+            by_variant.setdefault(zem["bcpl"], []).append((label, stdout))
+    for bcpl, runs in sorted(by_variant.items()):
+        (la, ca), (lb, cb) = runs[0], runs[-1]
+        if la == lb:
+            continue
+        verdict = []
+        for kind, a, b in (("tags", ca[:-len(".console")] + ".tags", cb[:-len(".console")] + ".tags"),
+                           ("console", ca, cb)):
+            same = os.path.exists(a) and os.path.exists(b) and filecmp.cmp(a, b, shallow=False)
+            verdict.append("%s %s" % (kind, "SAME" if same else "DIFFERENT (" + first_difference(a, b) + ")"))
+        lines.append("threads: %s against %s, compared byte for byte: %s" % (la, lb, ", ".join(verdict)))
     return lines
 
 
@@ -495,13 +522,13 @@ def first_difference(a, b):
 def callgrind(report, args):
     """Instructions zemrak executes on the tree, an exact figure."""
     cmds = report["cmds"]
-    label, argv = cmds[1][0], cmds[1][1]
+    label, argv, zem = next((c[0], c[1], c[4]) for c in cmds if c[0] == "zemrak 1 thread")
     out = os.path.join(report["work"], "callgrind.txt")
     root = report["root"]
     run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + argv,
                          cwd=root, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
-    tags = os.path.join(root, "tags")
+                         stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C", ZEMRAK_THREADS="1"))
+    tags = os.path.join(zem["dir"], "tags")
     if os.path.exists(tags):
         os.unlink(tags)
     for line in run.stderr.decode("utf-8", "replace").splitlines():
@@ -548,6 +575,10 @@ def print_tree(report, out):
     z = res.get("zemrak")
     if z is not None and getattr(z, "coverage", None):
         p("zemrak console: %s" % z.coverage)
+    for many, one in (("zemrak", "zemrak 1 thread"), ("zemrak CommentBCPL=on", "zemrak 1 thread BCPL=on")):
+        if many in res and one in res:
+            p("speedup of %s (%d threads) over one thread: %.2f" % (
+                many, report["threads"], median(res[one].wall) / median(res[many].wall)))
     for line in report["checks"]:
         p(line)
     if report.get("callgrind"):

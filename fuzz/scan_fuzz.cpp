@@ -9,9 +9,10 @@
 // length filter, in order; every name is a word that starts with a letter
 // or an underscore and stands in the text of the file it is tagged in; no
 // line number is 0 or beyond that file's line count plus one; no frame or
-// pushed-back character is left over; and, when a header bit asks for it,
-// the same files written with a CR after every byte and a Ctrl-Z and junk
-// after their end give the very same tags.
+// pushed-back character is left over; with the keyboard left alone, the
+// files as targets of a parallel run give the bytes of a serial run; and,
+// when a header bit asks for it, the same files written with a CR after
+// every byte and a Ctrl-Z and junk after their end give the very same tags.
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "driver/driver.h"
 #include "fuzz_support.h"
 #include "output/tag_writer.h"
 #include "platform/console_fake.h"
@@ -126,10 +128,9 @@ size_t LineCount(const std::string& text) {
   return lines;
 }
 
-// One run over files with the settings of the header; the tags asked for
-// stand in RecordedTags() afterwards. Returns what ProcessSourceFile gave.
-int ScanFiles(const Setup& setup, const uint8_t* header, const std::vector<std::string>& files,
-              const TemplateCase& templ) {
+// The files written and the settings of the header in place for a run.
+void PrepareRun(const Setup& setup, const uint8_t* header, const std::vector<std::string>& files,
+                const TemplateCase& templ) {
   // Every file is written in every run, empty when the input has no text
   // for it, so the directory's listing is the same from run to run.
   for (size_t i = 0; i < kFileCount; ++i)
@@ -165,12 +166,30 @@ int ScanFiles(const Setup& setup, const uint8_t* header, const std::vector<std::
     for (int bit = 0; bit < 8; ++bit) answers.push_back(Bit(escape, bit) ? 1 : 0);
     FakeKeyboardSetEscapeAnswers(answers);
   }
+}
 
+// One run over files with the settings of the header; the tags asked for
+// stand in RecordedTags() afterwards. Returns what ProcessSourceFile gave.
+int ScanFiles(const Setup& setup, const uint8_t* header, const std::vector<std::string>& files,
+              const TemplateCase& templ) {
+  PrepareRun(setup, header, files, templ);
   SetTagRecording(true);
   int result = ProcessSourceFile(setup.paths[0].c_str());
   SetTagRecording(false);
   CloseTagFile();
   return result;
+}
+
+// A run with every file a target, f0.c first, on threads threads as the
+// driver makes it (each record made before the first file's turn): the
+// tags file's bytes and the console's.
+std::string RunAllAsTargets(const Setup& setup, const uint8_t* header, const std::vector<std::string>& files,
+                            const TemplateCase& templ, unsigned threads) {
+  PrepareRun(setup, header, files, templ);
+  for (const std::string& path : setup.paths) ListAdd(TargetFiles, path.c_str());
+  ProcessTargets(threads, true);
+  CloseTagFile();
+  return ReadFileBytes(setup.tagsPath) + "\n--- console ---\n" + FakeConsoleOutput();
 }
 
 // The same text as the system reads it: a CR after every byte, and after
@@ -243,9 +262,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        expected + "\" from template \"" + templ.text + "\"");
   }
 
+  // A parallel run gives the serial run's bytes, the keyboard left alone
+  // (the keys are asked for at other moments there).
+  const bool keyboardUsed = Bit(data[1], 1) || Bit(data[1], 2);
+  if (!keyboardUsed) {
+    const unsigned threads = 2 + (data[3] >> 1) % 4;
+    std::string serial = RunAllAsTargets(setup, data, files, templ, 1);
+    std::string parallel = RunAllAsTargets(setup, data, files, templ, threads);
+    FUZZ_CHECK(parallel == serial, "a run on " + std::to_string(threads) + " threads gives\n" + parallel +
+                                       "\nwhere the serial run gives\n" + serial);
+  }
+
   // Text mode drops every CR and ends the file at the first Ctrl-Z: with
   // the keyboard left alone, the same files so written give the same tags.
-  const bool keyboardUsed = Bit(data[1], 1) || Bit(data[1], 2);
   if (!keyboardUsed && Bit(data[3], 0)) {
     std::vector<RecordedTag> plain = RecordedTags();
     std::vector<std::string> written;

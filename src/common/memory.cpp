@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/messages.h"
 #include "common/report.h"
@@ -12,7 +13,10 @@ static void (*outOfMemoryHook)() = nullptr;
 
 void SetOutOfMemoryHook(void (*closeFiles)()) { outOfMemoryHook = closeFiles; }
 
+thread_local bool AllocationFailureThrows = false;
+
 void DieOfMemory() {
+  if (AllocationFailureThrows) throw std::bad_alloc();
   // A second exhaustion inside the hook goes straight to the exit.
   static bool dying = false;
   if (!dying) {

@@ -14,8 +14,12 @@ char* DupOrDie(const char* text);
 // The end of the program when memory has run out: the message, the
 // out-of-memory hook (the driver's closes the tags file, keeping the lines
 // written so far), exit status 1. Also the handler of a C++ allocation
-// failure anywhere.
+// failure anywhere. On a thread where AllocationFailureThrows is set (a
+// worker of a parallel run) it throws std::bad_alloc instead, for that
+// thread to give up the work at hand: only the thread that drives the run
+// ends it.
 [[noreturn]] void DieOfMemory();
+extern thread_local bool AllocationFailureThrows;
 
 // Installs what DieOfMemory calls after its message: the files the run
 // writes are closed there. None until the driver installs one.

@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -11,8 +12,10 @@
 #include "common/split_path.h"
 #include "common/text.h"
 #include "config/load_settings.h"
+#include "config/settings.h"
 #include "output/tag_writer.h"
 #include "platform/platform.h"
+#include "scan/parallel.h"
 #include "scan/source_file.h"
 #include "targets/command_line.h"
 #include "targets/name_list.h"
@@ -44,13 +47,52 @@ static void SetCurrentDir() {
 
 // Hands the targets, in the order they will be processed, to the platform
 // to be read while earlier ones are scanned. A target already done (an
-// excluded file) is never read.
+// excluded file) is never read, nor the tags file, which the run empties
+// before its turn may come.
 static void ReadTargetsAhead() {
   std::vector<std::string> paths;
   for (const NameNode* node = TargetFiles.first; node != nullptr; node = node->next) {
     paths.emplace_back(ListContains(DoneFiles, node->name, node->length) ? "" : node->name);
   }
-  PlatformReadAhead(paths);
+  FileId tags;
+  bool tagsExist = PlatformOutputFileId(Settings.OutputFileName, tags);
+  PlatformReadAhead(paths, tagsExist ? &tags : nullptr);
+}
+
+// ZEMRAK_THREADS, when it holds a number from 1 up; else the processors
+// online. 1 is the serial run.
+static unsigned ThreadsForRun() {
+  static const unsigned kMostThreads = 256;
+  const char* given = std::getenv("ZEMRAK_THREADS");
+  if (given != nullptr && given[0] != '\0') {
+    unsigned long count = 0;
+    const char* p = given;
+    while (*p >= '0' && *p <= '9' && count <= kMostThreads) count = count * 10 + static_cast<unsigned>(*p++ - '0');
+    if (*p == '\0' && count >= 1) return count < kMostThreads ? static_cast<unsigned>(count) : kMostThreads;
+  }
+  return PlatformProcessorCount();
+}
+
+void ProcessTargets(unsigned threads, bool waitForScansAhead) {
+  // With PauseEveryFile nothing is read before its turn: a file may be
+  // edited while the prompt waits. Otherwise the files are scanned ahead on
+  // other threads, or, with one thread, read ahead.
+  bool parallel = false;
+  if (Settings.PauseEveryFile != 1) {
+    parallel = StartScanningAhead(threads, TargetFiles);
+    if (parallel && waitForScansAhead) WaitForScansAhead();
+    if (!parallel) ReadTargetsAhead();
+  }
+  while (TargetFiles.first != nullptr) {
+    ProcessSourceFile(TargetFiles.first->name);
+    if (parallel) {
+      TargetDone();
+    } else {
+      PlatformReadAheadPop();
+    }
+    ListReleaseFirst(TargetFiles);
+  }
+  if (parallel) StopScanningAhead();
 }
 
 int ZemrakMain(int argc, char** argv) {
@@ -77,12 +119,7 @@ int ZemrakMain(int argc, char** argv) {
 
   ConsoleWriteText(kStartBanner, std::strlen(kStartBanner));
   ConsoleFlush();
-  ReadTargetsAhead();
-  while (TargetFiles.first != nullptr) {
-    ProcessSourceFile(TargetFiles.first->name);
-    PlatformReadAheadPop();
-    ListReleaseFirst(TargetFiles);
-  }
+  ProcessTargets(ThreadsForRun());
 
   if (TagFileOpened()) CloseTagFile();
   return TagWriteFailed() ? 1 : 0;

@@ -46,7 +46,13 @@ TEST(ZemrakMain, TargetsAreReadAheadAndEachIsGivenUpAfterItsTurn) {
   dir.Write("a.c", "#include \"b.c\"\nint a;\n");
   dir.Write("b.c", "int b;\n");
   dir.Write("c.c", "int c;\n");
-  ASSERT_EQ(RunIn(dir, {"*.c"}), 0);
+  // The serial run reads ahead; a parallel one scans ahead instead.
+  static char serial[] = "ZEMRAK_THREADS=1";
+  static char threadsUnset[] = "ZEMRAK_THREADS=";
+  putenv(serial);
+  int status = RunIn(dir, {"*.c"});
+  putenv(threadsUnset);
+  ASSERT_EQ(status, 0);
 
   auto fileName = [](const std::string& path) { return path.substr(path.rfind(HostSeparator()) + 1); };
   std::vector<std::string> seen;

@@ -21,30 +21,23 @@ static bool writeFailed = false;
 static char outputBuffer[1 << 16];
 static size_t outputUsed = 0;
 
-// The template, taken apart once when the tags file is opened: literal
-// text, and the fields that the walk of each line fills in.
-enum class Piece : unsigned char { Literal, Dir, File, Num, Data };
-struct TemplatePiece {
-  Piece kind;
-  std::string text;  // for Literal
-};
-static std::vector<TemplatePiece> pieces;
-static size_t literalBytes = 0;  // of all literal pieces
-static size_t fields[5];         // pieces of each kind
+// The template, taken apart once when the tags file is opened.
+static TagTemplate compiled;
 
 // The last file name split, and the texts of its [dir] and [file] fields.
 static std::string splitName;
-static std::string dirField;
-static std::string fileField;
+static TagFields splitFields;
 static bool splitValid = false;
 
-static void CompileTemplate(const char* templ) {
+void CompileTagTemplate(const char* templ, TagTemplate& out) {
   static const struct {
     const char* word;
     size_t length;
-    Piece kind;
-  } kKeywords[] = {{"dir", 3, Piece::Dir}, {"file", 4, Piece::File}, {"num", 3, Piece::Num}, {"data", 4, Piece::Data}};
+    TagPiece kind;
+  } kKeywords[] = {{"dir", 3, TagPiece::Dir}, {"file", 4, TagPiece::File}, {"num", 3, TagPiece::Num},
+                   {"data", 4, TagPiece::Data}};
 
+  std::vector<TagTemplate::Piece>& pieces = out.pieces;
   pieces.clear();
   std::string literal;
   const char* p = templ;
@@ -57,7 +50,7 @@ static void CompileTemplate(const char* templ) {
     const char* end = field;
     for (const auto& k : kKeywords) {
       if (EqualNoCase(field, k.word, k.length)) {
-        if (!literal.empty()) pieces.push_back({Piece::Literal, literal});
+        if (!literal.empty()) pieces.push_back({TagPiece::Literal, literal});
         literal.clear();
         pieces.push_back({k.kind, std::string()});
         end = field + k.length;
@@ -70,13 +63,30 @@ static void CompileTemplate(const char* templ) {
     if (close == nullptr) break;
     p = close + 1;
   }
-  if (!literal.empty()) pieces.push_back({Piece::Literal, literal});
-  literalBytes = 0;
-  for (size_t& n : fields) n = 0;
-  for (const TemplatePiece& piece : pieces) {
-    ++fields[static_cast<int>(piece.kind)];
-    literalBytes += piece.text.size();
+  if (!literal.empty()) pieces.push_back({TagPiece::Literal, literal});
+  out.literalBytes = 0;
+  for (size_t& n : out.fields) n = 0;
+  for (const TagTemplate::Piece& piece : pieces) {
+    ++out.fields[static_cast<int>(piece.kind)];
+    out.literalBytes += piece.text.size();
   }
+}
+
+void SplitTagFields(const char* fileName, TagFields& out) {
+  PathParts parts;
+  SplitPath(fileName, parts);
+  out.dir = parts.drive + parts.directory;
+  out.file = parts.base + parts.extension;
+}
+
+bool TagNameWritten(const char* name, size_t length) {
+  return static_cast<long>(length) > Settings.UnputDataLength && !ListContains(SkipNames, name, length);
+}
+
+size_t TagLineLongest(const TagTemplate& t, const TagFields& f, size_t nameLength) {
+  return t.literalBytes + 2 + t.fields[static_cast<int>(TagPiece::Dir)] * f.dir.size() +
+         t.fields[static_cast<int>(TagPiece::File)] * f.file.size() + t.fields[static_cast<int>(TagPiece::Num)] * 10 +
+         t.fields[static_cast<int>(TagPiece::Data)] * nameLength;
 }
 
 static void FlushOutput() {
@@ -103,13 +113,14 @@ static void Emit(const char* bytes, size_t length) {
 // The walk of the template for one tag line: each piece's bytes, then the
 // line end, handed to put in order.
 template <typename Put>
-static inline void WalkTemplate(Put put, uint32_t lineNumber, const char* name, size_t nameLength) {
-  for (const TemplatePiece& piece : pieces) {
+static inline void WalkTemplate(const TagTemplate& t, const TagFields& f, Put put, uint32_t lineNumber,
+                                const char* name, size_t nameLength) {
+  for (const TagTemplate::Piece& piece : t.pieces) {
     switch (piece.kind) {
-      case Piece::Literal: put(piece.text.data(), piece.text.size()); break;
-      case Piece::Dir: put(dirField.data(), dirField.size()); break;
-      case Piece::File: put(fileField.data(), fileField.size()); break;
-      case Piece::Num: {
+      case TagPiece::Literal: put(piece.text.data(), piece.text.size()); break;
+      case TagPiece::Dir: put(f.dir.data(), f.dir.size()); break;
+      case TagPiece::File: put(f.file.data(), f.file.size()); break;
+      case TagPiece::Num: {
         char digits[10];
         size_t n = sizeof digits;
         uint32_t number = lineNumber;
@@ -120,53 +131,71 @@ static inline void WalkTemplate(Put put, uint32_t lineNumber, const char* name, 
         put(digits + n, sizeof digits - n);
         break;
       }
-      case Piece::Data: put(name, nameLength); break;
+      case TagPiece::Data: put(name, nameLength); break;
     }
   }
   put("\r\n", 2);
 }
 
-void WriteTag(const char* fileName, uint32_t lineNumber, const char* name) {
-  size_t nameLength = std::strlen(name);
-  if (static_cast<long>(nameLength) <= Settings.UnputDataLength) return;
-  if (ListContains(SkipNames, name, nameLength)) return;
-  if (OutputStream < 0) {
-    OutputStream = PlatformOpenWrite(Settings.OutputFileName);
-    if (OutputStream < 0) return;
-    CompileTemplate(Settings.OutputFormat);
-  }
-  if (writeFailed) return;
-
-  if (!splitValid || splitName != fileName) {
-    PathParts parts;
-    SplitPath(fileName, parts);
-    splitName = fileName;
-    dirField = parts.drive + parts.directory;
-    fileField = parts.base + parts.extension;
-    splitValid = true;
-  }
-
-  // The longest line this tag can make; most lines are built in place.
-  size_t longest = literalBytes + 2 + fields[static_cast<int>(Piece::Dir)] * dirField.size() +
-                   fields[static_cast<int>(Piece::File)] * fileField.size() +
-                   fields[static_cast<int>(Piece::Num)] * 10 + fields[static_cast<int>(Piece::Data)] * nameLength;
-  if (longest > sizeof outputBuffer - outputUsed) {
-    FlushOutput();
-    if (longest > sizeof outputBuffer) {
-      // A line too long for the buffer (a name or path of many kilobytes),
-      // piece by piece.
-      WalkTemplate(Emit, lineNumber, name, nameLength);
-      return;
-    }
-  }
-  char* out = outputBuffer + outputUsed;
+char* FormatTagLine(const TagTemplate& t, const TagFields& f, uint32_t lineNumber, const char* name,
+                    size_t nameLength, char* out) {
   WalkTemplate(
+      t, f,
       [&out](const char* bytes, size_t length) {
         std::memcpy(out, bytes, length);
         out += length;
       },
       lineNumber, name, nameLength);
+  return out;
+}
+
+// Opens the tags file when no line was written yet. False when the line is
+// to be dropped: the file cannot be opened (the next line tries again), or
+// a write failed before.
+static bool ReadyForLine() {
+  if (OutputStream < 0) {
+    OutputStream = PlatformOpenWrite(Settings.OutputFileName);
+    if (OutputStream < 0) return false;
+    CompileTagTemplate(Settings.OutputFormat, compiled);
+  }
+  return !writeFailed;
+}
+
+void WriteTag(const char* fileName, uint32_t lineNumber, const char* name) {
+  size_t nameLength = std::strlen(name);
+  if (!TagNameWritten(name, nameLength)) return;
+  if (!ReadyForLine()) return;
+
+  if (!splitValid || splitName != fileName) {
+    SplitTagFields(fileName, splitFields);
+    splitName = fileName;
+    splitValid = true;
+  }
+
+  // The longest line this tag can make; most lines are built in place.
+  size_t longest = TagLineLongest(compiled, splitFields, nameLength);
+  if (longest > sizeof outputBuffer - outputUsed) {
+    FlushOutput();
+    if (longest > sizeof outputBuffer) {
+      // A line too long for the buffer (a name or path of many kilobytes),
+      // piece by piece.
+      WalkTemplate(compiled, splitFields, Emit, lineNumber, name, nameLength);
+      return;
+    }
+  }
+  char* out = FormatTagLine(compiled, splitFields, lineNumber, name, nameLength, outputBuffer + outputUsed);
   outputUsed = static_cast<size_t>(out - outputBuffer);
+}
+
+void WriteTagLines(const char* lines, size_t length) {
+  if (!ReadyForLine()) return;
+  if (length > sizeof outputBuffer - outputUsed) FlushOutput();
+  if (length > sizeof outputBuffer) {
+    Emit(lines, length);
+    return;
+  }
+  std::memcpy(outputBuffer + outputUsed, lines, length);
+  outputUsed += length;
 }
 
 bool TagFileOpened() { return OutputStream >= 0; }
@@ -190,5 +219,5 @@ void ResetTagWriter() {
   outputUsed = 0;
   writeFailed = false;
   splitValid = false;
-  pieces.clear();
+  compiled.pieces.clear();
 }

@@ -321,6 +321,7 @@ void DecodeByte(unsigned char byte, long long now) {
 bool TakeTerminalInput(int timeoutMs) {
   if (keyboard.inputEnded) return false;
   int wait = timeoutMs;
+  bool waitedForSequence = false;
   for (;;) {
     struct pollfd in = {STDIN_FILENO, POLLIN, 0};
     int ready = poll(&in, 1, wait);
@@ -341,10 +342,12 @@ bool TakeTerminalInput(int timeoutMs) {
       return false;
     }
     for (ssize_t i = 0; i < got; ++i) DecodeByte(bytes[i], now);
-    if (keyboard.decode != Decode::kAfterEsc) return true;
+    if (keyboard.decode != Decode::kAfterEsc || waitedForSequence) return true;
     // An ESC at the end of what came: the rest of a sequence, if any, is
-    // a moment away.
+    // a moment away. Waited for once only: a key held down repeats faster
+    // than that on some terminals, and each ESC would call for another wait.
     wait = kSequenceGapMs;
+    waitedForSequence = true;
   }
 }
 

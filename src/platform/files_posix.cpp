@@ -86,9 +86,11 @@ bool FoldedLess(const FoldedName& a, const FoldedName& b) {
 // Listings of the directories a resolution has looked into, by their resolved
 // path, kept for the run. A directory that could not be read is not kept, so
 // a passing shortage of handles is not remembered as an empty directory.
+// Never destroyed: a worker thread may still be resolving a path while the
+// process exits (memory ran out on the thread that drives the run).
 std::unordered_map<std::string, FoldedDirectory>& FoldedDirectories() {
-  static std::unordered_map<std::string, FoldedDirectory> directories;
-  return directories;
+  static auto* directories = new std::unordered_map<std::string, FoldedDirectory>;
+  return *directories;
 }
 
 // Directories resolved so far: the directory as given (separators already
@@ -100,8 +102,8 @@ struct ResolvedDirectory {
 };
 
 std::unordered_map<std::string, ResolvedDirectory>& ResolvedDirectories() {
-  static std::unordered_map<std::string, ResolvedDirectory> directories;
-  return directories;
+  static auto* directories = new std::unordered_map<std::string, ResolvedDirectory>;
+  return *directories;
 }
 
 const FoldedDirectory* ReadFoldedDirectory(const std::string& onDisk) {
@@ -213,16 +215,24 @@ bool ResolveDirectory(const std::string& given, std::string& onDisk, bool& defin
 // only for the directory it was learnt in; a change of directory forgets it
 // all. Absolute paths, the ones a run uses, need no such look.
 void ForgetViewOnDirectoryChange() {
-  static std::string learntIn;
+  static std::string* learntIn = new std::string;
   std::string current;
   if (!PlatformCurrentDirectory(current)) current.clear();
-  if (current == learntIn) return;
-  learntIn = current;
+  if (current == *learntIn) return;
+  *learntIn = current;
   FoldedDirectories().clear();
   ResolvedDirectories().clear();
 }
 
+// What the view has learnt is shared by every thread that opens files (the
+// workers of a parallel run read sources too).
+std::recursive_mutex& ViewLock() {
+  static std::recursive_mutex* lock = new std::recursive_mutex;  // outlives every exit path
+  return *lock;
+}
+
 bool ResolveDirectory(const std::string& given, std::string& onDisk) {
+  std::lock_guard<std::recursive_mutex> guard(ViewLock());
   if (given.empty() || given[0] != '/') ForgetViewOnDirectoryChange();
   bool definite = true;
   return ResolveDirectory(given, onDisk, definite);
@@ -248,6 +258,7 @@ void SplitHostPath(const std::string& path, std::string& directory, std::string&
 // The spelling on disk of a path that does not exist as given: each
 // directory on the way and the final name matched without regard to case.
 bool ResolvePath(const std::string& given, std::string& onDisk) {
+  std::lock_guard<std::recursive_mutex> guard(ViewLock());
   std::string directory, name;
   SplitHostPath(given, directory, name);
   std::string directoryOnDisk;
@@ -272,7 +283,10 @@ bool ResolvePath(const std::string& given, std::string& onDisk) {
 
 // A file was made: a listing kept from before lacks it, under whichever
 // spelling of its directory it was kept.
-void ForgetFoldedDirectories() { FoldedDirectories().clear(); }
+void ForgetFoldedDirectories() {
+  std::lock_guard<std::recursive_mutex> guard(ViewLock());
+  FoldedDirectories().clear();
+}
 
 // ---- Opening -----------------------------------------------------------------
 
@@ -397,6 +411,8 @@ struct ReadAhead {
   bool threadStarted = false;
   bool readerWaiting = false;   // the reading thread waits for room or entries
   bool scannerWaiting = false;  // the scanning thread waits for the head
+  bool avoiding = false;        // avoid names a file never to be read
+  FileId avoid{};
   // The head's bytes while a handle to them is open, and its path.
   Bytes open;
   std::string openPath;
@@ -409,17 +425,36 @@ ReadAhead& Ahead() {
   return *ahead;
 }
 
-// Reads a whole regular file as PlatformOpenRead would open it; false for
-// anything else (the scanning thread then opens it itself).
-bool ReadWholeRegularFile(const char* path, Bytes& bytes) {
+bool SameFile(const struct stat& st, const FileId* id) {
+  return id != nullptr && static_cast<uint64_t>(st.st_dev) == id->device &&
+         static_cast<uint64_t>(st.st_ino) == id->file;
+}
+
+// Reads a whole regular file of at most largest bytes as PlatformOpenRead
+// would open it, unless it is the file avoid names, into bytes (a malloc
+// block that may be reused and grown); false for anything else (the
+// scanning thread then opens it itself). Any thread.
+bool ReadWholeRegularFile(const char* path, Bytes& bytes, size_t& capacity, long long largest,
+                          const FileId* avoid, bool* missing = nullptr) {
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (missing != nullptr) *missing = WorthResolving(errno);
+    return false;
+  }
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kAheadLargestFile;
-  size_t capacity = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
-  char* data = ok ? static_cast<char*>(std::malloc(capacity)) : nullptr;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largest && !SameFile(st, avoid);
+  char* data = bytes.data;
+  if (ok && capacity < static_cast<size_t>(st.st_size) + 1) {
+    capacity = static_cast<size_t>(st.st_size) + 1;
+    data = static_cast<char*>(std::realloc(data, capacity));
+    if (data == nullptr) {
+      std::free(bytes.data);
+      bytes.data = nullptr;
+      capacity = 0;
+    }
+  }
   size_t used = 0;
-  ok = data != nullptr;
+  ok = ok && data != nullptr;
   while (ok) {
     if (used == capacity) {
       char* larger = static_cast<char*>(std::realloc(data, capacity * 2));
@@ -437,13 +472,9 @@ bool ReadWholeRegularFile(const char* path, Bytes& bytes) {
     used += static_cast<size_t>(got);
   }
   close(fd);
-  if (!ok) {
-    std::free(data);
-    return false;
-  }
   bytes.data = data;
-  bytes.size = used;
-  return true;
+  bytes.size = ok ? used : 0;
+  return ok;
 }
 
 // There is an entry to read and room to hold it. A full window is refilled
@@ -478,9 +509,13 @@ void ReadAheadLoop() {
     unsigned generation = a.generation;
     size_t place = a.popped + a.next;
     char* path = strdup(a.entries[a.next].path.c_str());
+    FileId avoid = a.avoid;
+    const FileId* avoiding = a.avoiding ? &avoid : nullptr;
     guard.unlock();
     Bytes bytes;
-    bool read = path != nullptr && ReadWholeRegularFile(path, bytes);
+    size_t capacity = 0;
+    bool read = path != nullptr && ReadWholeRegularFile(path, bytes, capacity, kAheadLargestFile, avoiding);
+    if (!read) Release(bytes);
     std::free(path);
     guard.lock();
     if (generation != a.generation || place < a.popped) {
@@ -766,6 +801,52 @@ bool PlatformClose(int handle) {
   return close(handle) == 0 || errno == EINTR;
 }
 
+bool PlatformOutputFileId(const char* path, FileId& id) {
+  std::string hostPath;
+  if (!ToHostPath(path, hostPath)) return false;
+  struct stat st;
+  bool found = stat(hostPath.c_str(), &st) == 0;
+  if (!found && WorthResolving(errno)) {
+    // As PlatformOpenWrite makes it: the name as given, in its directory
+    // looked up without regard to case.
+    std::string directory, name, directoryOnDisk;
+    SplitHostPath(hostPath, directory, name);
+    found = !name.empty() && ResolveDirectory(directory, directoryOnDisk) && directoryOnDisk != directory &&
+            stat(JoinPath(directoryOnDisk, name.data(), name.size()).c_str(), &st) == 0;
+  }
+  if (!found) return false;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.file = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity,
+                           size_t& size, std::string& opened) {
+  std::string hostPath;
+  if (!ToHostPath(path, hostPath)) return false;
+  Bytes read;
+  read.data = buffer;
+  bool missing = false;
+  bool ok = ReadWholeRegularFile(hostPath.c_str(), read, capacity, LLONG_MAX - 1, avoid, &missing);
+  if (ok) {
+    opened = hostPath;
+  } else if (missing) {
+    std::string onDisk;
+    if (ResolvePath(hostPath, onDisk)) {
+      ok = ReadWholeRegularFile(onDisk.c_str(), read, capacity, LLONG_MAX - 1, avoid);
+      if (ok) opened = onDisk;
+    }
+  }
+  buffer = read.data;
+  size = read.size;
+  return ok;
+}
+
+unsigned PlatformProcessorCount() {
+  long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count >= 1 ? static_cast<unsigned>(count) : 1;
+}
+
 // ---- Directory search ------------------------------------------------------------
 
 bool PlatformListDirectory(const char* directory, std::vector<DirEntry>& out) {
@@ -843,10 +924,12 @@ bool PlatformListDirectory(const char* directory, std::vector<DirEntry>& out) {
 }
 
 
-void PlatformReadAhead(const std::vector<std::string>& paths) {
+void PlatformReadAhead(const std::vector<std::string>& paths, const FileId* avoid) {
   ReadAhead& a = Ahead();
   std::lock_guard<std::mutex> guard(a.lock);
   ++a.generation;
+  a.avoiding = avoid != nullptr;
+  if (avoid != nullptr) a.avoid = *avoid;
   for (AheadEntry& entry : a.entries) Release(entry.bytes);
   a.entries.clear();
   a.next = 0;

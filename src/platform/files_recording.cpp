@@ -12,7 +12,9 @@ int HostOpenRead(const char* path);
 int HostOpenStream(const char* path);
 int HostOpenWrite(const char* path);
 bool HostListDirectory(const char* directory, std::vector<DirEntry>& out);
-void HostReadAhead(const std::vector<std::string>& paths);
+void HostReadAhead(const std::vector<std::string>& paths, const FileId* avoid);
+bool HostReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity, size_t& size,
+                       std::string& opened);
 void HostReadAheadPop();
 
 namespace {
@@ -103,13 +105,20 @@ bool PlatformListDirectory(const char* directory, std::vector<DirEntry>& out) {
   return listed;
 }
 
-void PlatformReadAhead(const std::vector<std::string>& paths) {
+void PlatformReadAhead(const std::vector<std::string>& paths, const FileId* avoid) {
   // A path beyond the fence is never read ahead either.
   std::vector<std::string> fenced = paths;
   for (std::string& path : fenced)
     if (!path.empty() && !Allowed(path.c_str())) path.clear();
-  HostReadAhead(fenced);
+  HostReadAhead(fenced, avoid);
   Note(FileCall::kReadAhead, "", true, paths);
+}
+
+bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity, size_t& size,
+                           std::string& opened) {
+  bool read = Allowed(path) && HostReadWholeFile(path, avoid, buffer, capacity, size, opened);
+  Note(FileCall::kReadWholeFile, path, read);
+  return read;
 }
 
 void PlatformReadAheadPop() {

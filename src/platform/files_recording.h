@@ -1,7 +1,7 @@
 // The file services of the unit tests and the fuzz targets: every call that
-// opens (a source, a stream, the tags file), lists, tests or reads ahead a
-// path is noted in order and then handed to the host's own service, unless
-// a fence the test set refuses the path. The build links this layer in
+// opens (a source, a stream, the tags file), lists, tests, reads whole or
+// reads ahead a path is noted in order and then handed to the host's own
+// service, unless a fence the test set refuses the path. The build links this layer in
 // place of the host's file services, whose functions it then reaches under
 // their Host names.
 #pragma once
@@ -17,6 +17,7 @@ enum class FileCall {
   kListDirectory,
   kReadAhead,
   kReadAheadPop,
+  kReadWholeFile,  // a worker of a parallel run reading a source
 };
 
 struct RecordedFileCall {

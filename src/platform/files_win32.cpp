@@ -14,6 +14,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -244,6 +246,78 @@ void PlatformOpenedPath(int handle, std::string& out) {
   } else {
     out.clear();
   }
+}
+
+static bool IdOf(HANDLE file, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool PlatformOutputFileId(const char* path, FileId& id) {
+  std::wstring wide;
+  if (!HostPath(path, wide)) return false;
+  HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileType(file) == FILE_TYPE_DISK && IdOf(file, id);
+  CloseHandle(file);
+  return known;
+}
+
+bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity,
+                           size_t& size, std::string& opened) {
+  std::wstring wide;
+  if (!HostPath(path, wide)) return false;
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FileId id;
+  LARGE_INTEGER length;
+  bool ok = GetFileType(file) == FILE_TYPE_DISK && IdOf(file, id) &&
+            !(avoid != nullptr && id.device == avoid->device && id.file == avoid->file) &&
+            GetFileSizeEx(file, &length) && length.QuadPart >= 0 &&
+            static_cast<unsigned long long>(length.QuadPart) < SIZE_MAX / 2;
+  if (ok && capacity < static_cast<size_t>(length.QuadPart) + 1) {
+    char* larger = static_cast<char*>(std::realloc(buffer, static_cast<size_t>(length.QuadPart) + 1));
+    if (larger == nullptr) {
+      ok = false;
+    } else {
+      buffer = larger;
+      capacity = static_cast<size_t>(length.QuadPart) + 1;
+    }
+  }
+  size_t used = 0;
+  while (ok) {
+    if (used == capacity) {
+      char* larger = static_cast<char*>(std::realloc(buffer, capacity * 2));
+      if (larger == nullptr) {
+        ok = false;
+        break;
+      }
+      buffer = larger;
+      capacity *= 2;
+    }
+    size_t room = capacity - used;
+    DWORD want = room > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(room);
+    DWORD got = 0;
+    if (!ReadFile(file, buffer + used, want, &got, nullptr)) ok = false;
+    if (!ok || got == 0) break;
+    used += got;
+  }
+  CloseHandle(file);
+  size = ok ? used : 0;
+  if (ok) opened = path;
+  return ok;
+}
+
+unsigned PlatformProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors >= 1 ? info.dwNumberOfProcessors : 1;
 }
 
 long PlatformRead(int handle, void* buffer, size_t size) {

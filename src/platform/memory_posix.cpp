@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -27,4 +28,12 @@ void PlatformFreeTable(void* block, size_t size) {
     return;
   }
   munmap(block, (size + kHugePage - 1) & ~(kHugePage - 1));
+}
+
+// A fixed threshold: the C library would otherwise raise it each time such
+// a block is freed, and keep the next ones in its arenas.
+void PlatformReturnLargeBlocks() {
+#ifdef M_MMAP_THRESHOLD
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }

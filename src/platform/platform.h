@@ -75,6 +75,11 @@ bool PlatformExecutableDirectory(std::string& out);
 void* PlatformAllocTable(size_t size);
 void PlatformFreeTable(void* block, size_t size);
 
+// From now on, large heap blocks (the whole text of a file, which one
+// thread reads and another frees) go back to the host when freed, rather
+// than staying with the allocator for the rest of the run.
+void PlatformReturnLargeBlocks();
+
 // ---- Files ---------------------------------------------------------------
 // Every path goes through the host's view: on POSIX, a backslash (not the
 // second byte of a Shift-JIS character) is a separator, a drive names no
@@ -109,14 +114,53 @@ long PlatformRead(int handle, void* buffer, size_t size);
 // Size in bytes of an open file, or -1 when unknown.
 long long PlatformFileSize(int handle);
 
+// The identity of a file: two paths that open the same file give the same.
+struct FileId {
+  uint64_t device;
+  uint64_t file;
+};
+
+// The identity of the file that PlatformOpenWrite(path) would empty, when
+// it exists. False when there is none (it would be created).
+bool PlatformOutputFileId(const char* path, FileId& id);
+
+// Reads a whole regular file as PlatformOpenRead would open it, for a thread
+// other than the one that drives the run; safe on any thread, beside every
+// other service. Never the file avoid names (when given). The bytes go to buffer, a block
+// from malloc of capacity bytes (or none), which the call may grow with
+// realloc; size of them are read, and one byte of room is left after them.
+// False when the file was not read, for whatever reason: it is then to be
+// opened with PlatformOpenRead as usual.
+// opened is the path it was opened under, as PlatformOpenedPath gives it.
+bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity,
+                           size_t& size, std::string& opened);
+
+// The number of processors online; at least 1.
+unsigned PlatformProcessorCount();
+
+// ---- Threads ---------------------------------------------------------------
+
+// A thread started by PlatformStartThread.
+struct PlatformThread {
+  void* handle = nullptr;
+};
+
+// Runs body(argument) on a new thread with a small stack (the scanner's
+// workers never nest). False when no thread can be had.
+bool PlatformStartThread(void (*body)(void*), void* argument, PlatformThread& thread);
+
+// Waits for the thread to end.
+void PlatformJoinThread(PlatformThread& thread);
+
 // Reading ahead: the files that will be opened next, in the order given,
 // are read on a thread of the platform's own while earlier ones are
 // scanned, so that PlatformOpenRead of the file at the head of the list,
 // spelled exactly as listed, hands out the bytes already read. An entry
 // given as "" is never read. Replaces any earlier list. What is read ahead
 // obeys the rules of PlatformOpenRead (regular files only); a file it could
-// not read is opened as usual. Hosts without threads may read nothing ahead.
-void PlatformReadAhead(const std::vector<std::string>& paths);
+// not read is opened as usual. The file avoid names (when given) is never
+// read ahead. Hosts without threads may read nothing ahead.
+void PlatformReadAhead(const std::vector<std::string>& paths, const FileId* avoid);
 
 // The caller is done with the head of the read-ahead list, whether it
 // opened it or not: its bytes are released and the next entry becomes the

@@ -9,6 +9,7 @@
 #include "output/tag_writer.h"
 #include "platform/platform.h"
 #include "scan/input.h"
+#include "scan/shared_state.h"
 #include "scan/source_file.h"
 #include "targets/name_list.h"
 
@@ -24,16 +25,14 @@ static int ProcessIfFits(const std::string& path) {
   return ProcessSourceFile(path.c_str());
 }
 
-// Follows an include: a quoted name first in the directory of the including
-// file as it was named, then in IncludeDir; a name in angle brackets only in
-// IncludeDir. The included frame borrows path until ProcessSourceFile
+// The included frame borrows path until ProcessSourceFile
 // returns; the second path is built only after the first call is over.
-static void FollowInclude(const char* name, bool quoted) {
+void FollowInclude(const char* includer, const char* name, bool quoted) {
   std::string path;
   int found = 0;
   if (quoted) {
     PathParts parts;
-    SplitPath(CurrentFrame->name, parts);
+    SplitPath(includer, parts);
     path = parts.drive;
     path += parts.directory;
     path += name;
@@ -80,7 +79,14 @@ static int HandleInclude(char* token) {
     }
   }
   token[nameLength] = '\0';
-  if (!unusable) FollowInclude(token, closer == '"');
+  if (!unusable) {
+    Speculation* s = CurrentSpeculation;
+    if (s != nullptr) {
+      ScanAheadHooks.include(s, token, closer == '"');
+    } else {
+      FollowInclude(CurrentFrame->name, token, closer == '"');
+    }
+  }
   SkipDirectiveLine();
   return 0;
 }
@@ -99,9 +105,9 @@ int HandleDirective(char* token) {
     }
     // The name becomes a type word and is tagged; the two are independent,
     // and the tag's work hides the wait for the type words' index.
-    uint32_t hash = ListPrefetch(TypeNames, token, length);
-    if (Settings.Define == 1) WriteTag(CurrentFrame->shownName.c_str(), CurrentFrame->line, token);
-    ListAdd(TypeNames, token, length, hash);
+    uint32_t hash = PrepareTypeWord(token, length);
+    if (Settings.Define == 1) TagName(CurrentFrame->line, token);
+    AddTypeWord(token, length, hash);
     SkipDirectiveLine();
     return 0;
   }

@@ -11,3 +11,8 @@ int HandleDirective(char* token);
 
 // Passes over the rest of a directive line, continuation lines included.
 void SkipDirectiveLine();
+
+// Follows an include of name for real from the file named includer: a
+// quoted name first in the directory of the including file as it was
+// named, then in IncludeDir; a name in angle brackets only in IncludeDir.
+void FollowInclude(const char* includer, const char* name, bool quoted);

@@ -9,10 +9,10 @@
 #include "platform/platform.h"
 
 // Pushed and popped by ProcessSourceFile.
-SourceFrame* CurrentFrame = nullptr;
+thread_local SourceFrame* CurrentFrame = nullptr;
 
 // Emptied by ScanSource at the end of every scan; written by UnreadChar.
-unsigned char PendingChar = 0;
+thread_local unsigned char PendingChar = 0;
 
 // Reading block of a file whose size is unknown or large. Small files get a
 // buffer of their own size, so that a deep include chain of small headers
@@ -98,6 +98,25 @@ struct LookAtEveryByte : BalanceTable {
 };
 static const LookAtEveryByte kEveryByteKinds;
 
+size_t ApplyTextMode(unsigned char* bytes, size_t length, bool& ended) {
+  unsigned char* end = bytes + length;
+  void* ctrlZ = std::memchr(bytes, kCtrlZ, length);
+  if (ctrlZ != nullptr) {
+    end = static_cast<unsigned char*>(ctrlZ);
+    ended = true;
+  }
+  void* firstCr = std::memchr(bytes, kCarriageReturn, static_cast<size_t>(end - bytes));
+  if (firstCr != nullptr) {
+    unsigned char* to = static_cast<unsigned char*>(firstCr);
+    for (const unsigned char* from = to; from < end; ++from) {
+      *to = *from;
+      to += *from != kCarriageReturn;
+    }
+    end = to;
+  }
+  return static_cast<size_t>(end - bytes);
+}
+
 // Reads the next block of the file and applies the text-mode rules to it:
 // every CR dropped, the first Ctrl-Z ends the file. The block is followed
 // by the sentinel 0xFF. False at the end of the file (or on a read error);
@@ -111,21 +130,7 @@ static bool Refill(SourceFrame* f) {
       f->next = f->limit = f->buffer;
       return false;
     }
-    unsigned char* end = f->buffer + n;
-    void* ctrlZ = std::memchr(f->buffer, kCtrlZ, static_cast<size_t>(n));
-    if (ctrlZ != nullptr) {
-      end = static_cast<unsigned char*>(ctrlZ);
-      f->ended = true;
-    }
-    void* firstCr = std::memchr(f->buffer, kCarriageReturn, static_cast<size_t>(end - f->buffer));
-    if (firstCr != nullptr) {
-      unsigned char* to = static_cast<unsigned char*>(firstCr);
-      for (const unsigned char* from = to; from < end; ++from) {
-        *to = *from;
-        to += *from != kCarriageReturn;
-      }
-      end = to;
-    }
+    unsigned char* end = f->buffer + ApplyTextMode(f->buffer, static_cast<size_t>(n), f->ended);
     *end = kEndOfInput;
     f->next = f->buffer;
     f->limit = end;
@@ -229,7 +234,26 @@ bool InputOpen(SourceFrame& frame, const char* path) {
   return true;
 }
 
+// The handle of a frame whose whole text is in memory; no file is read.
+static const int kTextInMemory = 0x7FFFFFFF;
+
+void InputOpenText(SourceFrame& frame, unsigned char* text, size_t length) {
+  text[length] = kEndOfInput;
+  frame.stream = kTextInMemory;
+  frame.buffer = text;
+  frame.capacity = length + 1;
+  frame.next = text;
+  frame.limit = text + length;
+  frame.ended = true;
+  frame.line = 1;
+}
+
 void InputClose(SourceFrame& frame) {
+  if (frame.stream == kTextInMemory) {
+    // The text belongs to whoever opened the frame.
+    frame.buffer = nullptr;
+    frame.stream = -1;
+  }
   if (frame.stream >= 0) PlatformClose(frame.stream);
   std::free(frame.buffer);
   frame.stream = -1;

@@ -25,8 +25,9 @@ struct SourceFrame {
   bool ended;                  // the end of the file (or Ctrl-Z, or an error) was met
 };
 
-// The innermost file being scanned, or none between files.
-extern SourceFrame* CurrentFrame;
+// The innermost file being scanned, or none between files. Each thread that
+// scans has its own.
+extern thread_local SourceFrame* CurrentFrame;
 
 // The end of input, also a 0xFF byte in the file.
 constexpr unsigned char kEndOfInput = 0xFF;
@@ -40,14 +41,25 @@ inline bool IsIdentifierStart(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-// The program's one pushed-back character; 0 means empty.
-extern unsigned char PendingChar;
+// The program's one pushed-back character; 0 means empty. Each thread that
+// scans has its own.
+extern thread_local unsigned char PendingChar;
 
 // Opens path as the input of frame (a regular file only), gives it its
 // reading buffer on the heap (a small file's own size, else one block) and
 // sets its line to 1. False when the file cannot be opened. The file is read
 // as text: every CR is dropped and the first Ctrl-Z ends it.
 bool InputOpen(SourceFrame& frame, const char* path);
+
+// The text-mode rules applied to length bytes in place: every CR dropped,
+// and the first Ctrl-Z ends the text (ended is then set). Returns the
+// length left.
+size_t ApplyTextMode(unsigned char* bytes, size_t length, bool& ended);
+
+// Makes the whole text of a file, already under the text-mode rules, the
+// input of frame, with its line at 1. text[length] must be room for the
+// end-of-input sentinel; the text stays the caller's (InputClose leaves it).
+void InputOpenText(SourceFrame& frame, unsigned char* text, size_t length);
 
 // Closes the file of frame and releases its buffer.
 void InputClose(SourceFrame& frame);

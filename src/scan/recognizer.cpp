@@ -3,14 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/messages.h"
-#include "common/report.h"
 #include "config/settings.h"
-#include "output/tag_writer.h"
-#include "platform/platform.h"
 #include "scan/directives.h"
 #include "scan/input.h"
-#include "scan/keyboard.h"
+#include "scan/shared_state.h"
 #include "targets/name_list.h"
 
 // DeclFlags and OuterFlags.
@@ -70,7 +66,7 @@ static inline bool InStructBody(const ScanState& s) {
 }
 
 static void WriteCandidate(const ScanState& s) {
-  WriteTag(CurrentFrame->shownName.c_str(), s.candidateLine, s.candidate);
+  TagName(s.candidateLine, s.candidate);
 }
 
 // At "," or ";".
@@ -79,7 +75,9 @@ static void DecideDeclaratorTag(ScanState& s) {
   if ((s.braceDepth == 0 || InStructBody(s)) && (s.declFlags & kNameSeen) != 0 &&
       (s.declFlags & kParenSeen) == 0) {
     wanted = s.braceDepth == 0 ? On(Settings.Global) : On(Settings.InnerStruct);
-    if ((s.declFlags & kTypedefSeen) != 0) ListAdd(TypeNames, s.candidate, s.candidateLength);
+    if ((s.declFlags & kTypedefSeen) != 0) {
+      AddTypeWord(s.candidate, s.candidateLength, NameHash(s.candidate, s.candidateLength));
+    }
     if ((s.declFlags & kExternSeen) != 0) wanted = wanted && On(Settings.Extern);
   }
   if (wanted) WriteCandidate(s);
@@ -115,10 +113,10 @@ static Next ScanDeclaration(ScanState& s, size_t length) {
         case Keyword::kExtern: s.declFlags |= kExternSeen; break;
         case Keyword::kTypedef: s.declFlags |= kTypedefSeen; break;
         case Keyword::kAsm:
-          ReportError(kMsgAsm, CurrentFrame->shownName.c_str(), static_cast<int>(CurrentFrame->line));
+          ReportAsm();
           return Next::kEndScan;
         case Keyword::kNone:
-          if (!ListContains(TypeNames, s.token, length, NameHash(s.token, length))) {
+          if (!IsTypeWord(s.token, length)) {
             s.declFlags |= kNameSeen;
             s.candidateLine = CurrentFrame->line;
             s.candidateLength = length;
@@ -179,22 +177,11 @@ static Next CloseBody(ScanState& s) {
   return Next::kStatementStart;
 }
 
-static bool EscapeStop() {
-  if (!EscapeHeld()) return false;
-  ConsolePrint(kMsgInterrupted, CurrentFrame->shownName.c_str());
-  ConsoleFlush();
-  WaitEscapeRelease();
-  while (PollKey() != 0) {
-  }
-  DrainKeyboard();
-  return true;
-}
-
 // The scan from statement start to one of its ends: the end of input, ESC,
 // "asm", a "}" with no open brace, or the input ending in an include name.
 static void RunScan(ScanState& s) {
   for (;;) {
-    if (EscapeStop()) return;
+    if (EscapeStopsScan()) return;
     size_t length = NextToken(s.token);
     s.wordCount = 0;
     if (length == 0) return;

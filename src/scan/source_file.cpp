@@ -10,6 +10,8 @@
 #include "scan/recognizer.h"
 #include "targets/name_list.h"
 
+int (*CommitScannedAheadHook)(const char* name) = nullptr;
+
 static const int kKeyEscape = 0x1B;
 static const int kKeyReturn = 0x0D;
 
@@ -38,6 +40,10 @@ int ProcessSourceFile(const char* name) {
   // Recorded before the open: a file that cannot be opened is never tried
   // again under this name.
   ListAdd(DoneFiles, name, length);
+  if (CommitScannedAheadHook != nullptr) {
+    int committed = CommitScannedAheadHook(name);
+    if (committed >= 0) return committed;
+  }
 
   SourceFrame frame{};
   if (!InputOpen(frame, name)) return 0;

@@ -7,3 +7,8 @@
 // the prompt); 0 when it cannot be opened. The name is recorded in DoneFiles
 // before the open, so no name is ever tried twice.
 int ProcessSourceFile(const char* name);
+
+// Set by the parallel run while it scans ahead: called after the name was
+// added to DoneFiles, it commits the record of name when one was made and
+// gives 1, or gives -1 when name is to be opened and scanned as usual.
+extern int (*CommitScannedAheadHook)(const char* name);

@@ -29,7 +29,25 @@ struct NameIndex {
   IndexSlot* slots;
   size_t mask;      // slot count - 1, the count a power of two
   size_t occupied;  // nodes and released marks
+  // Beside a large index, a filter of the texts it holds, two bits each in
+  // one word: most texts looked for and not held are answered from it, and
+  // it is a sixteenth of the index's size. Nothing for a small index, which
+  // stays in the caches anyway.
+  uint64_t* filter;
+  size_t filterMask;  // words - 1
 };
+
+// An index of this many slots and more gets a filter.
+static const size_t kFilteredSlots = size_t{1} << 16;
+
+static inline uint64_t FilterBits(uint32_t hash) {
+  uint32_t mixed = hash * 0x9E3779B1u;
+  return (uint64_t{1} << (mixed >> 26)) | (uint64_t{1} << ((mixed >> 20) & 63));
+}
+
+static inline uint64_t& FilterWord(const NameIndex* index, uint32_t hash) {
+  return index->filter[((hash >> 7) ^ (hash << 9)) & index->filterMask];
+}
 
 static NameNode* const kReleasedSlot = reinterpret_cast<NameNode*>(alignof(NameNode));
 
@@ -86,11 +104,26 @@ static void IndexInit(NameIndex* index, size_t slotCount) {
   if (index->slots == nullptr) DieOfMemory();
   index->mask = slotCount - 1;
   index->occupied = 0;
+  index->filter = nullptr;
+  index->filterMask = 0;
+  if (slotCount >= kFilteredSlots) {
+    // Four bits for each slot: few texts not held find both of theirs set.
+    size_t words = slotCount / 16;
+    index->filter = static_cast<uint64_t*>(PlatformAllocTable(words * sizeof(uint64_t)));
+    if (index->filter == nullptr) DieOfMemory();
+    index->filterMask = words - 1;
+  }
+}
+
+static void FreeFilter(NameIndex* index) {
+  if (index->filter != nullptr) PlatformFreeTable(index->filter, (index->filterMask + 1) * sizeof(uint64_t));
+  index->filter = nullptr;
 }
 
 static void IndexGrow(NameIndex* index) {
   IndexSlot* old = index->slots;
   size_t oldCount = index->mask + 1;
+  FreeFilter(index);
   IndexInit(index, oldCount * 2);
   for (size_t i = 0; i < oldCount; ++i) {
     NameNode* node = old[i].node;
@@ -99,6 +132,7 @@ static void IndexGrow(NameIndex* index) {
     while (index->slots[j].node != nullptr) j = (j + 1) & index->mask;
     index->slots[j] = old[i];
     ++index->occupied;
+    if (index->filter != nullptr) FilterWord(index, old[i].hash) |= FilterBits(old[i].hash);
   }
   PlatformFreeTable(old, oldCount * sizeof(IndexSlot));
 }
@@ -165,6 +199,7 @@ void ListAdd(NameList& list, const char* text, size_t length, uint32_t hash) {
   slot->hash = hash;
   slot->node = node;
   ++list.index->occupied;
+  if (list.index->filter != nullptr) FilterWord(list.index, hash) |= FilterBits(hash);
 }
 
 int ListContains(const NameList& list, const char* text) {
@@ -178,6 +213,10 @@ int ListContains(const NameList& list, const char* text, size_t length) {
 
 int ListContains(const NameList& list, const char* text, size_t length, uint32_t hash) {
   if (list.index == nullptr) return 0;
+  if (list.index->filter != nullptr) {
+    uint64_t bits = FilterBits(hash);
+    if ((FilterWord(list.index, hash) & bits) != bits) return 0;
+  }
   return IndexProbe(list.index, text, length, hash)->node != nullptr ? 1 : 0;
 }
 
@@ -214,6 +253,7 @@ void ListReset(NameList& list) {
   }
   list.first = nullptr;
   if (list.index != nullptr) {
+    FreeFilter(list.index);
     PlatformFreeTable(list.index->slots, (list.index->mask + 1) * sizeof(IndexSlot));
     std::free(list.index);
     list.index = nullptr;

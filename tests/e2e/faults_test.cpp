@@ -23,6 +23,7 @@
 
 #include "child_process.h"
 #include "temp_tree.h"
+#include "order_stress.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct RunOptions {
   bool unprivileged = false;
   int watchdogSeconds = 20;
   int stdoutFd = -1;  // the child's standard output; -1 writes it to a file
+  int threads = 0;  // ZEMRAK_THREADS for the child; 0 leaves the program's default
 };
 
 struct RunResult {
@@ -66,6 +68,7 @@ RunResult RunProgram(const Sandbox& box, const std::vector<std::string>& args, c
   setup.openFiles = options.openFiles;
   setup.addressSpace = options.addressSpace;
   setup.unprivileged = options.unprivileged;
+  if (options.threads != 0) setup.env.push_back("ZEMRAK_THREADS=" + std::to_string(options.threads));
   ChildEnd end = RunChild(setup, options.watchdogSeconds);
   RunResult result;
   result.finished = end.started && !end.hung;
@@ -466,6 +469,37 @@ TEST(Faults, MillionDefines) {
   EXPECT_EQ("defs.c(1):D0000000", lines[0]);
   EXPECT_EQ("defs.c(1000000):D0999999", lines[count - 1]);
   EXPECT_EQ("defs.c(1000001):x", lines[count]);
+}
+
+// ---- The order of a parallel run --------------------------------------------
+// Every parallel run of a tree made to stress the order (order_stress.h)
+// gives the serial run's bytes.
+
+TEST(ParallelRun, StressTreesGiveTheSerialBytes) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Sandbox box;
+    for (const auto& [path, text] : OrderStressTree(seed)) box.Write(path, text);
+    // Listed first and slow to scan, so that the workers run ahead of it.
+    box.Write("a/first.c", "void f(void) {\n" + std::string(20000, ' ') + OrderStressBody(20000) + "}\n");
+    if (seed % 3 == 0) box.Write("zemrak.ini", "[ZEMRAK]\nCommentBCPL=on\nExtern=on\n");
+    RunOptions serial;
+    serial.threads = 1;
+    RunResult expected = RunProgram(box, {"/s", "*.c", "*.h"}, serial);
+    const std::string expectedTags = box.Tags();
+    ASSERT_EQ(0, expected.status) << Describe(expected);
+    ASSERT_FALSE(expectedTags.empty());
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      fs::remove(box.run / "tags");
+      RunOptions options;
+      options.threads = threads;
+      RunResult r = RunProgram(box, {"/s", "*.c", "*.h"}, options);
+      EXPECT_EQ(expected.status, r.status);
+      EXPECT_TRUE(expected.out == r.out) << "console differs:\n" << Describe(r);
+      EXPECT_TRUE(expectedTags == box.Tags()) << "tags differ";
+    }
+  }
 }
 
 }  // namespace

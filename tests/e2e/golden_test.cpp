@@ -55,6 +55,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -247,6 +248,12 @@ struct RunResult {
   std::string err;
 };
 
+// The number of threads the case runs with (ZEMRAK_THREADS): every case
+// runs serially and in parallel runs of several sizes, and must give the same
+// bytes in each.
+const int kThreadCounts[] = {1, 2, 3, 8};
+int CaseThreads = 1;
+
 // Runs args[0] (an absolute path) with dir as its current directory,
 // standard input from inPath, standard output and error into outPath and
 // errPath; a run that outlasts kHangSeconds is killed. Wine keeps its notes
@@ -265,6 +272,7 @@ RunResult RunIn(const std::vector<std::string>& args, const fs::path& dir, const
   // Western Windows.
   if (TheHost().windows) setup.env.push_back("LC_ALL=C.UTF-8");
   if (TheHost().windows && std::getenv("WINEDEBUG") == nullptr) setup.env.push_back("WINEDEBUG=-all");
+  setup.env.push_back("ZEMRAK_THREADS=" + std::to_string(CaseThreads));
   RunResult result;
   result.end = RunChild(setup, kHangSeconds);
   ReadFileInto(outPath, result.out);
@@ -346,11 +354,13 @@ std::vector<std::string> CaseNames() {
   return names;
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
+using CaseParam = std::tuple<std::string, int>;
+
+std::string TestName(const testing::TestParamInfo<CaseParam>& info) {
+  std::string name = std::get<0>(info.param);
   for (char& c : name)
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) c = '_';
-  return name;
+  return name + "_threads" + std::to_string(std::get<1>(info.param));
 }
 
 const std::set<std::string> kCaseFiles = {
@@ -372,10 +382,11 @@ struct FileCheck {
   std::string expected;
 };
 
-class GoldenCase : public testing::TestWithParam<std::string> {};
+class GoldenCase : public testing::TestWithParam<CaseParam> {};
 
 TEST_P(GoldenCase, Run) {
-  const fs::path caseDir = fs::path(GoldenDir()) / GetParam();
+  const fs::path caseDir = fs::path(GoldenDir()) / std::get<0>(GetParam());
+  CaseThreads = std::get<1>(GetParam());
 
   for (const fs::directory_entry& entry : fs::directory_iterator(caseDir))
     EXPECT_TRUE(kCaseFiles.count(entry.path().filename().string()))
@@ -501,7 +512,9 @@ TEST_P(GoldenCase, Run) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, GoldenCase, testing::ValuesIn(CaseNames()), TestName);
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenCase,
+                         testing::Combine(testing::ValuesIn(CaseNames()), testing::ValuesIn(kThreadCounts)),
+                         TestName);
 
 // Guards the runner itself: a wrong folder would otherwise run no case at all.
 TEST(GoldenCases, FolderHoldsCases) {

@@ -22,14 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Starts the program with args in dir, its controlling terminal and standard
-// streams the slave side of a new pseudo-terminal (in modes, when given).
-Child Start(const std::string& dir, const std::vector<std::string>& args, const termios* modes = nullptr) {
+// streams the slave side of a new pseudo-terminal (in modes, when given),
+// with threads threads (ZEMRAK_THREADS; 0 leaves the program's default).
+Child Start(const std::string& dir, const std::vector<std::string>& args, const termios* modes = nullptr,
+            int threads = 0) {
   ChildSetup setup;
   setup.args = {ZEMRAK_PROGRAM};
   setup.args.insert(setup.args.end(), args.begin(), args.end());
   setup.dir = dir;
   setup.terminal = true;
   setup.terminalModes = modes;
+  if (threads != 0) setup.env.push_back("ZEMRAK_THREADS=" + std::to_string(threads));
   Child child = StartChild(setup);
   if (child.pid < 0) std::abort();
   return child;
@@ -123,6 +126,68 @@ TEST(Terminal, ResponseFileTypedAtTheTerminal) {
   std::ifstream tags(tree.path + "tags", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(tags)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "a.c(1):a\r\nb.c(1):b\r\n");
+}
+
+// ---- In a parallel run ---------------------------------------------------------
+
+const std::string kStartMessage = "\x83\x5E\x83\x4F\x83\x74";  // the start of "タグファイルの作成を開始します。"
+
+std::string ManyLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "int v" + std::to_string(i) + ";\n";
+  return text;
+}
+
+// ESC held at the terminal while the files are scanned ahead on other
+// threads: the file the console shows stops (its message once), and the
+// next file is tagged after the key is released.
+TEST(Terminal, EscapeHeldStopsTheShownFileInAParallelRun) {
+  TempDir tree;
+  tree.Write("big.c", ManyLines(1000000));
+  tree.Write("next.c", "int after;\n");
+  Child t = Start(tree.path, {"big.c", "next.c"}, nullptr, 4);
+  ASSERT_TRUE(ReadChildUntil(t, kStartMessage, 10000)) << t.out;
+  // Held: the terminal repeats the key until it is seen.
+  const std::string interrupted = "big.c \x92\x86\x92\x66";
+  for (int i = 0; i < 1000 && t.out.find(interrupted) == std::string::npos; ++i) {
+    ASSERT_EQ(write(t.input, "\x1b", 1), 1);
+    ReadChildUntil(t, interrupted, 20);
+  }
+  ASSERT_NE(t.out.find(interrupted), std::string::npos) << t.out;
+  ChildEnd end = WaitChild(t, 20000);
+  EXPECT_TRUE(end.exited && end.status == 0) << "status " << end.status << ", signal " << end.signal;
+  EXPECT_TRUE(Cooked(t.terminal));
+  CloseChild(t);
+  EXPECT_EQ(t.out.find(interrupted), t.out.rfind(interrupted)) << "printed twice";
+  EXPECT_EQ(t.out.find("next.c \x92\x86"), std::string::npos) << "the next file stopped too";
+
+  std::ifstream tags(tree.path + "tags", std::ios::binary);
+  std::string line, last;
+  size_t count = 0;
+  while (std::getline(tags, line)) {
+    ++count;
+    last = line;
+  }
+  EXPECT_LT(count, 1000001u);  // the scan of big.c stopped early
+  EXPECT_EQ(last, "next.c(1):after\r");
+}
+
+// SIGINT or SIGTERM while files are scanned on several threads ends the
+// run by that signal, with the terminal's modes given back.
+TEST(Terminal, SignalInAParallelRunGivesTheTerminalBack) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    TempDir tree;
+    for (int i = 0; i < 40; ++i) tree.Write("f" + std::to_string(i) + ".c", ManyLines(100000));
+    Child t = Start(tree.path, {"*.c"}, nullptr, 4);
+    ASSERT_TRUE(ReadChildUntil(t, ".c\r\n", 10000)) << t.out;  // a file line: the scan has begun
+    EXPECT_FALSE(Cooked(t.terminal));
+    kill(t.pid, sig);
+    ChildEnd end = WaitChild(t, 10000);
+    EXPECT_EQ(sig, end.signal) << "status " << end.status;
+    EXPECT_TRUE(Cooked(t.terminal));
+    CloseChild(t);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,918 @@
+#include "scan/parallel.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/messages.h"
+#include "config/settings.h"
+#include "common/memory.h"
+#include "common/report.h"
+#include "output/tag_writer.h"
+#include "platform/platform.h"
+#include "scan/directives.h"
+#include "scan/input.h"
+#include "scan/recognizer.h"
+#include "scan/shared_state.h"
+#include "scan/source_file.h"
+
+// Why replaying a record gives the serial bytes. A scan reads the shared
+// state in two ways only: whether an identifier is a type word, and (through
+// its includes) DoneFiles. Includes are not followed ahead: the record keeps
+// each one at its place, and the committing thread follows it there, with
+// the real DoneFiles. TypeNames only grows, so an answer "yes" that a worker
+// read from the type words already committed holds at the file's turn too,
+// and so does one from the file's own earlier names. Only a "no" can change:
+// each is kept (once per name between two includes, since between them
+// nothing but the file itself adds names) and checked at its turn. The first
+// that does not hold ends the replay there; what was replayed before it is
+// what the serial scan did, and the file is scanned again on the committing
+// thread, its earlier answers taken from the record and its effects passed
+// over up to that question, and everything from that question on for real.
+
+namespace {
+
+// ---- Records ---------------------------------------------------------------
+// Workers allocate with malloc alone, and a failure only marks the record:
+// the committing thread then scans the file itself.
+
+struct Buffer {
+  unsigned char* data = nullptr;
+  size_t used = 0;
+  size_t capacity = 0;
+  bool failed = false;
+};
+
+bool Reserve(Buffer& b, size_t more) {
+  if (b.failed) return false;
+  if (b.used + more <= b.capacity) return true;
+  size_t capacity = b.capacity == 0 ? 256 : b.capacity;
+  while (capacity < b.used + more) capacity *= 2;
+  void* larger = std::realloc(b.data, capacity);
+  if (larger == nullptr) {
+    b.failed = true;
+    return false;
+  }
+  b.data = static_cast<unsigned char*>(larger);
+  b.capacity = capacity;
+  return true;
+}
+
+void Release(Buffer& b) {
+  std::free(b.data);
+  b = Buffer();
+}
+
+inline void PutByte(Buffer& b, unsigned char c) {
+  if (Reserve(b, 1)) b.data[b.used++] = c;
+}
+
+inline void Put32(Buffer& b, uint32_t v) {
+  if (!Reserve(b, 4)) return;
+  std::memcpy(b.data + b.used, &v, 4);
+  b.used += 4;
+}
+
+inline void PutText(Buffer& b, const char* text, size_t length) {
+  if (!Reserve(b, length + 1)) return;
+  std::memcpy(b.data + b.used, text, length);
+  b.data[b.used + length] = '\0';
+  b.used += length + 1;
+}
+
+inline uint32_t Get32(const unsigned char*& p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  p += 4;
+  return v;
+}
+
+// The events of a record, each a byte of kind (with kAfterStatementStart
+// when the scan passed a statement start since the event before), then:
+//   kTag      length (32 bits), the tag line as the tags file takes it
+//   kAdd      hash (32), length (8), the name and a zero
+//   kQuestion hash (32), number of the question (32), length (8), the name and a zero
+//   kInclude  1 when quoted (8), length (8), the name and a zero
+//   kAsm      line (32)
+//   kEnd      the end of the scan
+// Names are tokens, so 127 bytes at most.
+enum EventKind : unsigned char { kEnd, kTag, kAdd, kQuestion, kInclude, kAsm };
+constexpr unsigned char kAfterStatementStart = 0x80;
+
+struct AheadRecord {
+  std::string shownName;          // the path the file was opened under
+  unsigned char* text = nullptr;  // the file under the text-mode rules, with room for the sentinel
+  size_t length = 0;
+  size_t textCapacity = 0;
+  Buffer events;
+  Buffer addHashes;  // the hash of each kAdd event, in order, for fetching their slots ahead
+  Buffer answers;    // one bit for each type-word question, in order
+  uint64_t mark = 0;  // of the type words, taken before the scan began
+  bool failed = false;
+};
+
+void Free(AheadRecord* r) {
+  if (r == nullptr) return;
+  std::free(r->text);
+  Release(r->events);
+  Release(r->addHashes);
+  Release(r->answers);
+  r->~AheadRecord();
+  std::free(r);
+}
+
+size_t SizeOf(const AheadRecord* r) {
+  return r == nullptr ? 0 : r->length + r->events.used + r->addHashes.used + r->answers.used;
+}
+
+// Blocks larger than this are not kept for the next file: a record that
+// once held a file of many megabytes would hold them for the whole run.
+constexpr size_t kLargestKeptBlock = size_t{256} << 10;
+
+// Makes a record used before ready for another scan, its blocks kept; with
+// text false, the text it holds stays, to be scanned again.
+void Empty(AheadRecord* r, bool text = true) {
+  if (text && r->textCapacity > kLargestKeptBlock) {
+    std::free(r->text);
+    r->text = nullptr;
+    r->textCapacity = 0;
+  }
+  if (r->events.capacity > kLargestKeptBlock) Release(r->events);
+  if (r->addHashes.capacity > kLargestKeptBlock) Release(r->addHashes);
+  if (r->answers.capacity > kLargestKeptBlock) Release(r->answers);
+  if (text) r->length = 0;
+  r->events.used = 0;
+  r->addHashes.used = 0;
+  r->answers.used = 0;
+  if (r->events.failed) Release(r->events);
+  if (r->addHashes.failed) Release(r->addHashes);
+  if (r->answers.failed) Release(r->answers);
+  r->mark = 0;
+  r->failed = false;
+}
+
+// A small set of the names one scan has asked about or added, with their
+// hashes, in a store of its own.
+struct LocalNames {
+  struct Slot {
+    uint32_t hash;
+    uint32_t ref;    // 1 + offset in store of the length byte
+    uint32_t epoch;  // the slot is in use only when this is the set's epoch
+  };
+  Slot* slots = nullptr;
+  size_t mask = 0;
+  size_t count = 0;
+  uint32_t epoch = 1;  // emptying the set moves it on, so no slot is cleared
+  Buffer store;
+  bool failed = false;
+};
+
+bool LocalInit(LocalNames& set, size_t slotCount) {
+  LocalNames::Slot* slots = static_cast<LocalNames::Slot*>(std::calloc(slotCount, sizeof(LocalNames::Slot)));
+  if (slots == nullptr) {
+    set.failed = true;
+    return false;
+  }
+  std::free(set.slots);
+  set.slots = slots;
+  set.mask = slotCount - 1;
+  set.count = 0;
+  set.epoch = 1;
+  set.store.used = 0;
+  return true;
+}
+
+void LocalClear(LocalNames& set) {
+  if (set.count == 0) return;
+  if (++set.epoch == 0) {
+    std::memset(set.slots, 0, (set.mask + 1) * sizeof(LocalNames::Slot));
+    set.epoch = 1;
+  }
+  set.count = 0;
+  set.store.used = 0;
+}
+
+// The slot of text, or the empty slot where it would go.
+LocalNames::Slot* LocalFind(const LocalNames& set, const char* text, size_t length, uint32_t hash) {
+  size_t i = hash & set.mask;
+  for (;;) {
+    LocalNames::Slot* slot = &set.slots[i];
+    if (slot->epoch != set.epoch) return slot;
+    if (slot->hash == hash) {
+      const unsigned char* held = set.store.data + slot->ref - 1;
+      if (held[0] == length && std::memcmp(held + 1, text, length) == 0) return slot;
+    }
+    i = (i + 1) & set.mask;
+  }
+}
+
+bool LocalContains(const LocalNames& set, const char* text, size_t length, uint32_t hash) {
+  return LocalFind(set, text, length, hash)->epoch == set.epoch;
+}
+
+// Adds text; false when it was there already.
+bool LocalAdd(LocalNames& set, const char* text, size_t length, uint32_t hash) {
+  if (set.failed) return true;
+  LocalNames::Slot* slot = LocalFind(set, text, length, hash);
+  if (slot->epoch == set.epoch) return false;
+  if ((set.count + 1) * 2 > set.mask + 1) {
+    LocalNames::Slot* old = set.slots;
+    size_t oldCount = set.mask + 1;
+    LocalNames::Slot* slots = static_cast<LocalNames::Slot*>(std::calloc(oldCount * 2, sizeof(LocalNames::Slot)));
+    if (slots == nullptr) {
+      set.failed = true;
+      return true;
+    }
+    set.slots = slots;
+    set.mask = oldCount * 2 - 1;
+    for (size_t i = 0; i < oldCount; ++i) {
+      if (old[i].epoch != set.epoch) continue;
+      size_t j = old[i].hash & set.mask;
+      while (slots[j].epoch == set.epoch) j = (j + 1) & set.mask;
+      slots[j] = old[i];
+    }
+    std::free(old);
+    slot = LocalFind(set, text, length, hash);
+  }
+  if (!Reserve(set.store, length + 1)) {
+    set.failed = true;
+    return true;
+  }
+  uint32_t ref = static_cast<uint32_t>(set.store.used) + 1;
+  set.store.data[set.store.used] = static_cast<unsigned char>(length);
+  std::memcpy(set.store.data + set.store.used + 1, text, length);
+  set.store.used += length + 1;
+  slot->hash = hash;
+  slot->ref = ref;
+  slot->epoch = set.epoch;
+  ++set.count;
+  return true;
+}
+
+}  // namespace
+
+// ---- The scan of one file, recorded or replayed ----------------------------
+
+struct Speculation {
+  // Replaying on the committing thread: answers from the record up to
+  // question liveFrom, every effect passed over; from there on the scan is
+  // real.
+  bool replay = false;
+  const unsigned char* answers = nullptr;
+  uint32_t liveFrom = 0;
+
+  uint32_t questions = 0;  // type-word questions asked so far in the file
+
+  // Recording on a worker.
+  AheadRecord* record = nullptr;
+  const TagTemplate* tagTemplate = nullptr;  // the tag lines are built as they are recorded
+  TagFields tagFields;                       // of the file's name
+  LocalNames own;    // the names this file made type words
+  LocalNames asked;  // the names answered "no" since the last include
+  bool statementStart = false;
+};
+
+static void PutKind(Speculation* s, EventKind kind) {
+  unsigned char byte = kind;
+  if (s->statementStart) byte |= kAfterStatementStart;
+  s->statementStart = false;
+  PutByte(s->record->events, byte);
+}
+
+static bool SpeculateTypeWord(Speculation* s, const char* text, size_t length, uint32_t hash) {
+  if (s->replay) {
+    if (s->questions == s->liveFrom) {
+      CurrentSpeculation = nullptr;
+      return IsTypeWord(text, length);
+    }
+    uint32_t q = s->questions++;
+    return ((s->answers[q >> 3] >> (q & 7)) & 1) != 0;
+  }
+  uint32_t q = s->questions++;
+  bool yes = LocalContains(s->own, text, length, hash) ||
+             SharedNamesContains(*SharedTypeWords, text, length, hash);
+  Buffer& answers = s->record->answers;
+  if ((q & 7) == 0) PutByte(answers, 0);
+  if (yes && !answers.failed) answers.data[q >> 3] |= static_cast<unsigned char>(1u << (q & 7));
+  if (!yes && LocalAdd(s->asked, text, length, hash)) {
+    PutKind(s, kQuestion);
+    Put32(s->record->events, hash);
+    Put32(s->record->events, q);
+    PutByte(s->record->events, static_cast<unsigned char>(length));
+    PutText(s->record->events, text, length);
+  }
+  return yes;
+}
+
+static void SpeculateAddTypeWord(Speculation* s, const char* text, size_t length, uint32_t hash) {
+  if (s->replay) return;
+  // A name already committed as a type word, or added before by this file,
+  // is added again to no effect.
+  if (SharedNamesContains(*SharedTypeWords, text, length, hash)) return;
+  if (!LocalAdd(s->own, text, length, hash)) return;
+  PutKind(s, kAdd);
+  Put32(s->record->addHashes, hash);
+  Put32(s->record->events, hash);
+  PutByte(s->record->events, static_cast<unsigned char>(length));
+  PutText(s->record->events, text, length);
+}
+
+static void SpeculateTag(Speculation* s, uint32_t line, const char* name) {
+  if (s->replay) return;
+  size_t length = std::strlen(name);
+  if (!TagNameWritten(name, length)) return;
+  Buffer& events = s->record->events;
+  if (!Reserve(events, 1 + 4 + TagLineLongest(*s->tagTemplate, s->tagFields, length))) return;
+  PutKind(s, kTag);
+  char* start = reinterpret_cast<char*>(events.data + events.used + 4);
+  char* end = FormatTagLine(*s->tagTemplate, s->tagFields, line, name, length, start);
+  Put32(events, static_cast<uint32_t>(end - start));
+  events.used += static_cast<size_t>(end - start);
+}
+
+static void SpeculateAsm(Speculation* s, uint32_t line) {
+  if (s->replay) return;
+  PutKind(s, kAsm);
+  Put32(s->record->events, line);
+}
+
+static void SpeculateStatementStart(Speculation* s) {
+  if (!s->replay) s->statementStart = true;
+}
+
+static void SpeculateInclude(Speculation* s, const char* name, bool quoted) {
+  if (s->replay) return;
+  size_t length = std::strlen(name);
+  PutKind(s, kInclude);
+  PutByte(s->record->events, quoted ? 1 : 0);
+  PutByte(s->record->events, static_cast<unsigned char>(length));
+  PutText(s->record->events, name, length);
+  // What the included file adds is seen from here on.
+  LocalClear(s->asked);
+}
+
+namespace {
+
+// ---- The run ---------------------------------------------------------------
+
+// What became of a target.
+enum SlotState : int {
+  kWaiting,  // not yet scanned ahead
+  kClaimed,  // being scanned ahead
+  kReady,    // scanned ahead: record holds the record, or none when it was not read
+  kTaken,    // the committing thread has it, or it will never be needed
+};
+
+struct Slot {
+  std::atomic<int> state{kWaiting};
+  AheadRecord* record = nullptr;
+  // The mark of the type words up to which no answer of the record has
+  // been found outdated.
+  std::atomic<uint64_t> checkedUpTo{0};
+};
+
+// Workers go at most this many targets ahead of the committing thread, and
+// hold at most this many bytes of records (the target the committing thread
+// needs next is always scanned).
+constexpr size_t kRecordBytesHeld = size_t{192} << 20;
+// Names added before a record that was found in order is looked at again.
+constexpr uint64_t kRecheckAfter = 64;
+// Once every target is claimed, the workers look for records to make again
+// after each of this many targets committed.
+constexpr size_t kRevisionStep = 8;
+
+struct Run {
+  std::vector<std::string> paths;   // the targets in the driver's order; read-only
+  Slot* slots = nullptr;
+  std::unordered_map<std::string, size_t> places;  // the committing thread's
+  size_t window = 0;
+  bool avoiding = false;
+  FileId avoid{};  // the tags file: never read ahead
+  TagTemplate tagTemplate;  // OutputFormat taken apart
+
+  std::mutex lock;
+  std::condition_variable workersWake;
+  std::condition_variable committerWake;
+  std::atomic<size_t> head{0};  // the target the driver is at
+  size_t nextClaim = 0;
+  size_t workersWaiting = 0;
+  // The target the committing thread waits for, set under lock; read by a
+  // worker that makes a record ready again without taking the lock unless
+  // it must wake it.
+  std::atomic<size_t> committerWaitsFor{SIZE_MAX};
+  bool stop = false;
+  size_t wakeAt = SIZE_MAX;  // the head at which waiting workers have room again
+  std::atomic<size_t> heldBytes{0};
+  std::vector<PlatformThread> workers;
+
+  // Records replayed or never needed, kept for their blocks: a worker takes
+  // one for its next file.
+  std::mutex spareLock;
+  std::vector<AheadRecord*> spare;
+};
+
+void PutSpare(Run& run, AheadRecord* r) {
+  if (r == nullptr) return;
+  std::lock_guard<std::mutex> guard(run.spareLock);
+  if (run.spare.size() < run.spare.capacity()) {
+    run.spare.push_back(r);
+  } else {
+    Free(r);
+  }
+}
+
+AheadRecord* TakeSpare(Run& run) {
+  std::lock_guard<std::mutex> guard(run.spareLock);
+  if (run.spare.empty()) return nullptr;
+  AheadRecord* r = run.spare.back();
+  run.spare.pop_back();
+  return r;
+}
+
+// Made by StartScanningAhead; never released while a worker may run, so
+// that an exit on another thread leaves nothing a worker uses destroyed.
+Run* TheRun = nullptr;
+
+// Scans path ahead into r. False when the file was not read.
+// The record of a slot never to be replayed, given back for its blocks.
+void ReleaseRecord(Run& run, Slot& slot) {
+  AheadRecord* r = slot.record;
+  slot.record = nullptr;
+  if (r == nullptr) return;
+  run.heldBytes.fetch_sub(SizeOf(r));
+  Empty(r);
+  PutSpare(run, r);
+}
+
+// Records the scan of the text in r, made afresh.
+void RecordScan(Run& run, const char* path, Speculation& s, AheadRecord* r) {
+  s.replay = false;
+  s.questions = 0;
+  s.record = r;
+  s.tagTemplate = &run.tagTemplate;
+  SplitTagFields(r->shownName.c_str(), s.tagFields);
+  s.statementStart = false;
+  LocalClear(s.own);
+  LocalClear(s.asked);
+
+  // Every "no" that a name committed before this mark would have made "yes"
+  // was seen by the worker; only names added after it are checked.
+  r->mark = SharedNamesMark(*SharedTypeWords);
+  SourceFrame frame{};
+  InputOpenText(frame, r->text, r->length);
+  frame.name = path;
+  frame.shownName = r->shownName;
+  CurrentFrame = &frame;
+  PendingChar = 0;
+  CurrentSpeculation = &s;
+  ScanSource();
+  CurrentSpeculation = nullptr;
+  CurrentFrame = nullptr;
+  InputClose(frame);
+  PutKind(&s, kEnd);
+  s.record = nullptr;
+  r->failed = r->events.failed || r->addHashes.failed || r->answers.failed || s.own.failed || s.asked.failed;
+  if (s.own.failed || s.asked.failed) {
+    // Started afresh for the next file.
+    s.own.failed = !LocalInit(s.own, 256);
+    s.asked.failed = !LocalInit(s.asked, 256);
+  }
+}
+
+bool ScanAhead(Run& run, const char* path, Speculation& s, AheadRecord* r) {
+  char* bytes = reinterpret_cast<char*>(r->text);
+  size_t size = 0;
+  bool read = PlatformReadWholeFile(path, run.avoiding ? &run.avoid : nullptr, bytes, r->textCapacity, size,
+                                    r->shownName);
+  r->text = reinterpret_cast<unsigned char*>(bytes);
+  if (!read) return false;
+  bool ended = false;
+  r->length = ApplyTextMode(r->text, size, ended);
+  RecordScan(run, path, s, r);
+  return true;
+}
+
+// Bytes of the event at p after its kind.
+size_t EventSize(const unsigned char* p) {
+  uint32_t length;
+  switch (*p & ~kAfterStatementStart) {
+    case kTag:
+      std::memcpy(&length, p + 1, 4);
+      return 4 + length;
+    case kAdd: return 4 + 1 + p[5] + 1;
+    case kQuestion: return 4 + 4 + 1 + p[9] + 1;
+    case kInclude: return 1 + 1 + p[2] + 1;
+    case kAsm: return 4;
+    default: return 0;
+  }
+}
+
+// True when a name that the record's file was told is no type word has
+// become one since the record was made: its replay would stop there.
+bool Outdated(const AheadRecord* r) {
+  if (r->failed) return false;
+  const unsigned char* p = r->events.data;
+  for (;;) {
+    unsigned char kind = *p & ~kAfterStatementStart;
+    if (kind == kEnd) return false;
+    if (kind == kQuestion) {
+      uint32_t hash;
+      std::memcpy(&hash, p + 1, 4);
+      size_t length = p[9];
+      if (SharedNamesContains(*SharedTypeWords, reinterpret_cast<const char*>(p + 10), length, hash)) return true;
+    }
+    p += 1 + EventSize(p);
+  }
+}
+
+// For a worker with nothing to scan: the first record ahead of the
+// committing thread made before type words it asked about were added is
+// made again, from the text it holds, so that the committing thread need
+// not scan the file itself. False when there was none.
+bool ReviseOne(Run& run, Speculation& s, size_t from, size_t to) {
+  uint64_t now = SharedNamesMark(*SharedTypeWords);
+  for (size_t i = from; i < to; ++i) {
+    Slot& slot = run.slots[i];
+    // Looked at again only after some names were added: each look walks
+    // the record's events.
+    uint64_t checked = slot.checkedUpTo.load();
+    if (checked >= now || now - checked < kRecheckAfter || slot.state.load() != kReady) continue;
+    int expected = kReady;
+    if (!slot.state.compare_exchange_strong(expected, kClaimed)) continue;
+    AheadRecord* r = slot.record;
+    bool revised = false;
+    if (r != nullptr && Outdated(r)) {
+      run.heldBytes.fetch_sub(SizeOf(r));
+      Empty(r, false);
+      try {
+        RecordScan(run, run.paths[i].c_str(), s, r);
+      } catch (const std::bad_alloc&) {
+        // Half made: the committing thread scans the file from its text.
+        CurrentSpeculation = nullptr;
+        CurrentFrame = nullptr;
+        PendingChar = 0;
+        r->failed = true;
+      }
+      run.heldBytes.fetch_add(SizeOf(r));
+      revised = true;
+    }
+    slot.checkedUpTo.store(revised ? r->mark : now);
+    slot.state.store(kReady);
+    if (run.committerWaitsFor.load() == i) {
+      std::lock_guard<std::mutex> guard(run.lock);
+      run.committerWake.notify_one();
+    }
+    // The driver went past it meanwhile: nobody else releases it.
+    expected = kReady;
+    if (i < run.head.load() && slot.state.compare_exchange_strong(expected, kTaken)) ReleaseRecord(run, slot);
+    if (revised) return true;
+  }
+  return false;
+}
+
+void LocalRelease(LocalNames& set) {
+  std::free(set.slots);
+  set.slots = nullptr;
+  Release(set.store);
+}
+
+void WorkerLoop(void* argument) {
+  Run* run = static_cast<Run*>(argument);
+  AllocationFailureThrows = true;
+  Speculation s;
+  LocalInit(s.own, 256);
+  LocalInit(s.asked, 256);
+  struct Release {
+    Speculation& s;
+    ~Release() {
+      LocalRelease(s.own);
+      LocalRelease(s.asked);
+    }
+  } release{s};
+  for (;;) {
+    size_t i;
+    {
+      std::unique_lock<std::mutex> guard(run->lock);
+      for (;;) {
+        size_t head = run->head.load(std::memory_order_relaxed);
+        if (run->nextClaim < head) run->nextClaim = head;
+        const size_t count = run->paths.size();
+        if (run->stop || head >= count) return;
+        if (run->nextClaim < count && run->nextClaim < head + run->window &&
+            (run->nextClaim == head || run->heldBytes.load(std::memory_order_relaxed) < kRecordBytesHeld))
+          break;
+        // Nothing to scan ahead: a record made too early is made again.
+        size_t to = run->nextClaim;
+        guard.unlock();
+        bool revised = ReviseOne(*run, s, head + 1, to);
+        guard.lock();
+        // What happened meanwhile (the end, the driver moving on) is seen
+        // before waiting: its wake-up is past.
+        if (revised || run->stop || run->head.load(std::memory_order_relaxed) != head) continue;
+        // Woken when half the window is free again (or the committing
+        // thread moved on, when it was the bytes held, or all is claimed),
+        // not for every step.
+        size_t wakeAt = run->nextClaim >= count ? head + kRevisionStep
+                        : run->nextClaim >= head + run->window ? run->nextClaim - run->window / 2
+                                                                : head + 1;
+        if (wakeAt < run->wakeAt) run->wakeAt = wakeAt;
+        ++run->workersWaiting;
+        run->workersWake.wait(guard);
+        --run->workersWaiting;
+      }
+      i = run->nextClaim++;
+    }
+    Slot& slot = run->slots[i];
+    int expected = kWaiting;
+    if (!slot.state.compare_exchange_strong(expected, kClaimed)) continue;
+    AheadRecord* r = TakeSpare(*run);
+    if (r == nullptr) {
+      void* memory = std::malloc(sizeof(AheadRecord));
+      if (memory != nullptr) r = new (memory) AheadRecord;
+    }
+    if (r != nullptr) {
+      bool scanned = false;
+      try {
+        scanned = ScanAhead(*run, run->paths[i].c_str(), s, r);
+      } catch (const std::bad_alloc&) {
+        CurrentSpeculation = nullptr;
+        CurrentFrame = nullptr;
+        PendingChar = 0;
+      }
+      if (!scanned) {
+        Empty(r);
+        PutSpare(*run, r);
+        r = nullptr;
+      }
+    }
+    std::lock_guard<std::mutex> guard(run->lock);
+    if (i < run->head.load(std::memory_order_relaxed)) {
+      // The driver went past it while it was scanned: never needed.
+      if (r != nullptr) {
+        Empty(r);
+        PutSpare(*run, r);
+      }
+      slot.state.store(kTaken);
+      continue;
+    }
+    slot.record = r;
+    // A file not read ahead has nothing to revise.
+    slot.checkedUpTo.store(r != nullptr ? r->mark : UINT64_MAX);
+    run->heldBytes.fetch_add(SizeOf(r));
+    slot.state.store(kReady);
+    if (run->committerWaitsFor == i) run->committerWake.notify_one();
+  }
+}
+
+// Scans the file of the record again on this thread, from its start:
+// answers from the record and no effects up to question liveFrom, then for
+// real; with replayed false, all of it for real.
+void ScanAgain(AheadRecord* r, const char* name, bool replayed, uint32_t liveFrom) {
+  SourceFrame frame{};
+  InputOpenText(frame, r->text, r->length);
+  frame.outer = CurrentFrame;
+  frame.name = name;
+  frame.shownName = r->shownName;
+  CurrentFrame = &frame;
+  Speculation replay;
+  replay.replay = true;
+  replay.answers = r->answers.data;
+  replay.liveFrom = liveFrom;
+  Speculation* outer = CurrentSpeculation;
+  CurrentSpeculation = replayed ? &replay : nullptr;
+  ScanSource();
+  CurrentSpeculation = outer;
+  CurrentFrame = frame.outer;
+  InputClose(frame);
+}
+
+constexpr size_t kSlotsFetchedAhead = 16;
+constexpr size_t kTextsFetchedAhead = 6;
+
+// Replays the record of the file named name at its turn.
+void Commit(AheadRecord* r, const char* name) {
+  const char* shown = r->shownName.c_str();
+  ConsolePrint(kMsgFileLine, shown);
+  ConsoleFlush();
+  if (r->failed) {
+    ScanAgain(r, name, false, 0);
+    return;
+  }
+  const unsigned char* p = r->events.data;
+  // The table slots of the names to add are fetched some adds ahead, and
+  // the text a slot refers to a few adds later.
+  const uint32_t* hashes = reinterpret_cast<const uint32_t*>(r->addHashes.data);
+  const size_t addCount = r->addHashes.used / 4;
+  size_t adds = 0;
+  for (size_t i = 0; i < kSlotsFetchedAhead && i < addCount; ++i) SharedNamesPrefetch(*SharedTypeWords, hashes[i]);
+  for (;;) {
+    unsigned char kind = *p++;
+    // The serial scan looks at the key at every statement start.
+    if ((kind & kAfterStatementStart) != 0 && EscapeStop(shown)) return;
+    switch (kind & ~kAfterStatementStart) {
+      case kEnd:
+        return;
+      case kTag: {
+        uint32_t length = Get32(p);
+        WriteTagLines(reinterpret_cast<const char*>(p), length);
+        p += length;
+        break;
+      }
+      case kAdd: {
+        if (adds + kSlotsFetchedAhead < addCount) SharedNamesPrefetch(*SharedTypeWords, hashes[adds + kSlotsFetchedAhead]);
+        if (adds + kTextsFetchedAhead < addCount) SharedNamesPrefetchText(*SharedTypeWords, hashes[adds + kTextsFetchedAhead]);
+        ++adds;
+        uint32_t hash = Get32(p);
+        size_t length = *p++;
+        if (!SharedNamesAdd(*SharedTypeWords, reinterpret_cast<const char*>(p), length, hash)) DieOfMemory();
+        p += length + 1;
+        break;
+      }
+      case kQuestion: {
+        uint32_t hash = Get32(p);
+        uint32_t question = Get32(p);
+        size_t length = *p++;
+        if (SharedNamesAddedSince(*SharedTypeWords, reinterpret_cast<const char*>(p), length, hash, r->mark)) {
+          // A file committed before made the name a type word.
+          ScanAgain(r, name, true, question);
+          return;
+        }
+        p += length + 1;
+        break;
+      }
+      case kInclude: {
+        bool quoted = *p++ != 0;
+        size_t length = *p++;
+        FollowInclude(name, reinterpret_cast<const char*>(p), quoted);
+        p += length + 1;
+        break;
+      }
+      case kAsm: {
+        uint32_t line = Get32(p);
+        ReportError(kMsgAsm, shown, static_cast<int>(line));
+        break;
+      }
+      default:
+        return;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+int CommitScannedAhead(const char* name);
+}  // namespace
+
+bool StartScanningAhead(unsigned threads, const NameList& targets) {
+  if (threads < 2) return false;
+  Run* run = new Run;
+  for (const NameNode* node = targets.first; node != nullptr; node = node->next) {
+    run->places.emplace(node->name, run->paths.size());
+    run->paths.emplace_back(node->name);
+  }
+  run->slots = new Slot[run->paths.size() + 1];
+  for (size_t i = 0; i < run->paths.size(); ++i) {
+    // An excluded file is never read.
+    if (ListContains(DoneFiles, run->paths[i].c_str())) run->slots[i].state.store(kTaken);
+  }
+  run->avoiding = PlatformOutputFileId(Settings.OutputFileName, run->avoid);
+  CompileTagTemplate(Settings.OutputFormat != nullptr ? Settings.OutputFormat : "", run->tagTemplate);
+  size_t workers = threads - 1;
+  run->window = 32 * workers + 64;
+  run->spare.reserve(4 * workers + 8);
+
+  PlatformReturnLargeBlocks();
+  SharedTypeWords = SharedNamesCreate();
+  if (SharedTypeWords == nullptr) DieOfMemory();
+  for (const NameNode* node = TypeNames.first; node != nullptr; node = node->next) {
+    if (!SharedNamesAdd(*SharedTypeWords, node->name, node->length, NameHash(node->name, node->length)))
+      DieOfMemory();
+  }
+
+  ScanAheadHooks = SpeculationHooks{SpeculateTypeWord, SpeculateAddTypeWord, SpeculateTag,
+                                    SpeculateAsm,      SpeculateStatementStart, SpeculateInclude};
+
+  // A thread that cannot be had (no memory for its stack) leaves the run to
+  // the ones that could.
+  run->workers.reserve(workers);
+  for (size_t i = 0; i < workers; ++i) {
+    PlatformThread thread;
+    if (!PlatformStartThread(WorkerLoop, run, thread)) break;
+    run->workers.push_back(thread);
+  }
+  if (run->workers.empty()) {
+    SharedNamesDestroy(SharedTypeWords);
+    SharedTypeWords = nullptr;
+    delete[] run->slots;
+    delete run;
+    return false;
+  }
+  TheRun = run;
+  CommitScannedAheadHook = CommitScannedAhead;
+  return true;
+}
+
+void TargetDone() {
+  Run* run = TheRun;
+  std::lock_guard<std::mutex> guard(run->lock);
+  size_t head = run->head.load(std::memory_order_relaxed);
+  if (head < run->paths.size()) {
+    Slot& slot = run->slots[head];
+    int expected = kWaiting;
+    if (!slot.state.compare_exchange_strong(expected, kTaken) && expected == kReady &&
+        slot.state.compare_exchange_strong(expected, kTaken)) {
+      // Done before its turn (an include reached it under another spelling
+      // first, or it was passed over): its record is never replayed.
+      ReleaseRecord(*run, slot);
+    }
+    // A record still being made is released by its worker, which sees the
+    // head gone past it.
+  }
+  run->head.store(head + 1);
+  if (run->workersWaiting > 0 && head + 1 >= run->wakeAt) {
+    run->wakeAt = SIZE_MAX;
+    run->workersWake.notify_all();
+  }
+}
+
+namespace {
+
+int CommitScannedAhead(const char* name) {
+  Run* run = TheRun;
+  size_t head = run->head.load(std::memory_order_relaxed);
+  size_t place;
+  if (head < run->paths.size() && run->paths[head] == name) {
+    place = head;
+  } else {
+    auto found = run->places.find(name);
+    if (found == run->places.end() || found->second < head) return -1;
+    place = found->second;
+  }
+  Slot& slot = run->slots[place];
+  for (;;) {
+    int expected = kWaiting;
+    // Not scanned ahead yet: scanned here, now.
+    if (slot.state.compare_exchange_strong(expected, kTaken)) return -1;
+    if (expected == kTaken) return -1;
+    // Taken from a worker that may be about to make it again.
+    if (expected == kReady && slot.state.compare_exchange_strong(expected, kTaken)) break;
+    if (expected == kClaimed) {
+      std::unique_lock<std::mutex> guard(run->lock);
+      run->committerWaitsFor = place;
+      run->committerWake.wait(guard, [&] { return slot.state.load() != kClaimed; });
+      run->committerWaitsFor = SIZE_MAX;
+    }
+  }
+  AheadRecord* r = slot.record;
+  slot.record = nullptr;
+  // Not read ahead (it needs the case-insensitive view, it is the tags file,
+  // or memory ran out): opened and scanned as usual.
+  if (r == nullptr) return -1;
+  Commit(r, name);
+  run->heldBytes.fetch_sub(SizeOf(r));
+  Empty(r);
+  PutSpare(*run, r);
+  return 1;
+}
+
+}  // namespace
+
+void WaitForScansAhead() {
+  Run* run = TheRun;
+  size_t end = run->paths.size() < run->window ? run->paths.size() : run->window;
+  std::unique_lock<std::mutex> guard(run->lock);
+  for (size_t i = 0; i < end; ++i) {
+    run->committerWaitsFor = i;
+    run->committerWake.wait(guard, [&] {
+      int state = run->slots[i].state.load();
+      return state == kReady || state == kTaken;
+    });
+  }
+  run->committerWaitsFor = SIZE_MAX;
+}
+
+void StopScanningAhead() {
+  Run* run = TheRun;
+  if (run == nullptr) return;
+  {
+    std::lock_guard<std::mutex> guard(run->lock);
+    run->stop = true;
+    run->workersWake.notify_all();
+  }
+  for (PlatformThread& worker : run->workers) PlatformJoinThread(worker);
+  for (size_t i = 0; i < run->paths.size(); ++i) Free(run->slots[i].record);
+  for (AheadRecord* r : run->spare) Free(r);
+  delete[] run->slots;
+  delete run;
+  TheRun = nullptr;
+  CommitScannedAheadHook = nullptr;
+  SharedNamesDestroy(SharedTypeWords);
+  SharedTypeWords = nullptr;
+}

@@ -45,6 +45,21 @@ bool Cooked(int slave) {
 
 // A signal while the program waits at the pause prompt, in key mode, ends
 // it by that signal with the terminal's modes given back.
+// The tags file of a run whose ESC stopped big.c (bigLines tags when
+// scanned whole) and then tagged next.c: fewer lines than a whole scan
+// gives, next.c's tag last.
+static void ExpectBigStoppedAndNextTagged(const std::string& tagsPath, size_t bigLines) {
+  std::ifstream tags(tagsPath, std::ios::binary);
+  std::string line, last;
+  size_t count = 0;
+  while (std::getline(tags, line)) {
+    ++count;
+    last = line;
+  }
+  EXPECT_LE(count, bigLines);  // the scan of big.c stopped early
+  EXPECT_EQ(last, "next.c(1):after\r");
+}
+
 TEST(Terminal, SignalAtThePromptGivesTheTerminalBack) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
@@ -84,15 +99,7 @@ TEST(Terminal, EscapeStopsTheScanOfTheCurrentFile) {
   EXPECT_TRUE(Cooked(t.terminal));
   CloseChild(t);
 
-  std::ifstream tags(tree.path + "tags", std::ios::binary);
-  std::string line, last;
-  size_t count = 0;
-  while (std::getline(tags, line)) {
-    ++count;
-    last = line;
-  }
-  EXPECT_LT(count, 400001u);  // the scan of big.c stopped early
-  EXPECT_EQ(last, "next.c(1):after\r");
+  ExpectBigStoppedAndNextTagged(tree.path + "tags", 400000);
 }
 
 // A response file named /dev/tty is read as typed, with echo, to the
@@ -161,15 +168,7 @@ TEST(Terminal, EscapeHeldStopsTheShownFileInAParallelRun) {
   EXPECT_EQ(t.out.find(interrupted), t.out.rfind(interrupted)) << "printed twice";
   EXPECT_EQ(t.out.find("next.c \x92\x86"), std::string::npos) << "the next file stopped too";
 
-  std::ifstream tags(tree.path + "tags", std::ios::binary);
-  std::string line, last;
-  size_t count = 0;
-  while (std::getline(tags, line)) {
-    ++count;
-    last = line;
-  }
-  EXPECT_LT(count, 1000001u);  // the scan of big.c stopped early
-  EXPECT_EQ(last, "next.c(1):after\r");
+  ExpectBigStoppedAndNextTagged(tree.path + "tags", 1000000);
 }
 
 // SIGINT or SIGTERM while files are scanned on several threads ends the

@@ -33,6 +33,17 @@ SETTINGS_FILES = ("zemrak.ini", "keyword.lst", "uputfile.lst", "uputdata.lst")
 PROFILES = (("default", ""), ("CommentBCPL=on", "CommentBCPL=on\n"))
 
 
+def zemrak_arguments(folders, rsp):
+    """zemrak's arguments for the whole tree (folders None) or for the given
+    folders, whose specs go into the response file rsp."""
+    if folders is None:
+        return ["/s", "*.c", "*.h"]
+    with open(rsp, "w") as f:
+        for d in folders:
+            f.write("%s/*.c %s/*.h\n" % (d, d))
+    return ["/s", "-f" + rsp]
+
+
 def ctags_functions(root, folders):
     """Distinct (name, path relative to root) pairs of the function
     definitions Universal Ctags finds."""
@@ -57,14 +68,7 @@ def zemrak_tags(zemrak, root, folders, profile, scratch):
     tags = os.path.join(bindir, "tags")
     with open(os.path.join(bindir, "zemrak.ini"), "w") as f:
         f.write("[ZEMRAK]\nOutputFileName=%s\nOutputFormat=[dir][file]([num]):[data]\n%s" % (tags, profile))
-    if folders == ["."]:
-        args = ["/s", "*.c", "*.h"]
-    else:
-        rsp = os.path.join(bindir, "specs.rsp")
-        with open(rsp, "w") as f:
-            for d in folders:
-                f.write("%s/*.c %s/*.h\n" % (d, d))
-        args = ["/s", "-f" + rsp]
+    args = zemrak_arguments(None if folders == ["."] else folders, os.path.join(bindir, "specs.rsp"))
     subprocess.run([program] + args, cwd=root, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    env=dict(os.environ, LC_ALL="C"), check=False)
     try:

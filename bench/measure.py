@@ -25,6 +25,8 @@ import sys
 import threading
 import time
 
+import functions  # beside this script
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Generated trees: arguments of gen_tree.py. The two macro trees have the
@@ -268,16 +270,8 @@ def commands(folders, files, zemrak, work, peers):
             b = rel.encode("utf-8", "surrogateescape")
             f.write(b + b"\n")
             g.write(b + b"\0")
-    if folders is None:
-        zargs = ["/s", "*.c", "*.h"]
-        dirs = ["."]
-    else:
-        rsp = os.path.join(work, "specs.rsp")
-        with open(rsp, "w") as f:
-            for d in folders:
-                f.write("%s/*.c %s/*.h\n" % (d, d))
-        zargs = ["/s", "-f" + rsp]
-        dirs = list(folders)
+    zargs = functions.zemrak_arguments(folders, os.path.join(work, "specs.rsp"))
+    dirs = ["."] if folders is None else list(folders)
     out = lambda name: os.path.join(work, name)
     cmds = [("cat", ["sh", "-c", 'exec xargs -0 cat -- < "$0" > /dev/null', list0], None, None, None)]
     # zemrak on the default number of threads and on one, each variant a
@@ -641,7 +635,6 @@ def main():
             log("ctags-universal not found: the function comparison is left out")
         else:
             sys.path.insert(0, HERE)
-            import functions
             text = io.StringIO()
             functions.report([args.zemrak], args.kernel, KERNEL_TREES["lib"], True, text)
             functions_report = text.getvalue()

@@ -114,6 +114,11 @@ long PlatformRead(int handle, void* buffer, size_t size);
 // Size in bytes of an open file, or -1 when unknown.
 long long PlatformFileSize(int handle);
 
+// Size in bytes of the regular file at path as given (not resolved without
+// regard to case), from its directory entry: nothing is opened or read. -1
+// when there is none or it cannot be told. Safe on any thread.
+long long PlatformPathSize(const char* path);
+
 // The identity of a file: two paths that open the same file give the same.
 struct FileId {
   uint64_t device;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -112,6 +113,7 @@ struct AheadRecord {
   size_t textCapacity = 0;
   Buffer events;
   Buffer addHashes;  // the hash of each kAdd event, in order, for fetching their slots ahead
+  Buffer questions;  // the offset in events of each kQuestion event, for looking at them alone
   Buffer answers;    // one bit for each type-word question, in order
   uint64_t mark = 0;  // of the type words, taken before the scan began
   bool failed = false;
@@ -122,13 +124,14 @@ void Free(AheadRecord* r) {
   std::free(r->text);
   Release(r->events);
   Release(r->addHashes);
+  Release(r->questions);
   Release(r->answers);
   r->~AheadRecord();
   std::free(r);
 }
 
 size_t SizeOf(const AheadRecord* r) {
-  return r == nullptr ? 0 : r->length + r->events.used + r->addHashes.used + r->answers.used;
+  return r == nullptr ? 0 : r->length + r->events.used + r->addHashes.used + r->questions.used + r->answers.used;
 }
 
 // Blocks larger than this are not kept for the next file: a record that
@@ -145,13 +148,16 @@ void Empty(AheadRecord* r, bool text = true) {
   }
   if (r->events.capacity > kLargestKeptBlock) Release(r->events);
   if (r->addHashes.capacity > kLargestKeptBlock) Release(r->addHashes);
+  if (r->questions.capacity > kLargestKeptBlock) Release(r->questions);
   if (r->answers.capacity > kLargestKeptBlock) Release(r->answers);
   if (text) r->length = 0;
   r->events.used = 0;
   r->addHashes.used = 0;
+  r->questions.used = 0;
   r->answers.used = 0;
   if (r->events.failed) Release(r->events);
   if (r->addHashes.failed) Release(r->addHashes);
+  if (r->questions.failed) Release(r->questions);
   if (r->answers.failed) Release(r->answers);
   r->mark = 0;
   r->failed = false;
@@ -301,6 +307,7 @@ static bool SpeculateTypeWord(Speculation* s, const char* text, size_t length, u
   if ((q & 7) == 0) PutByte(answers, 0);
   if (yes && !answers.failed) answers.data[q >> 3] |= static_cast<unsigned char>(1u << (q & 7));
   if (!yes && LocalAdd(s->asked, text, length, hash)) {
+    Put32(s->record->questions, static_cast<uint32_t>(s->record->events.used));
     PutKind(s, kQuestion);
     Put32(s->record->events, hash);
     Put32(s->record->events, q);
@@ -375,6 +382,10 @@ struct Slot {
   // The mark of the type words up to which no answer of the record has
   // been found outdated.
   std::atomic<uint64_t> checkedUpTo{0};
+  // For a large file claimed before the window reached it: the bytes its
+  // record was reckoned to take, counted in Run::earlyBytes until the
+  // record is done with.
+  std::atomic<size_t> early{0};
 };
 
 // Workers go at most this many targets ahead of the committing thread, and
@@ -386,6 +397,15 @@ constexpr uint64_t kRecheckAfter = 64;
 // Once every target is claimed, the workers look for records to make again
 // after each of this many targets committed.
 constexpr size_t kRevisionStep = 8;
+// A file this large takes a worker long enough that, claimed only when the
+// window reaches it, the committing thread would wait for it: idle workers
+// look at the sizes of the targets up to kSizesLookedAhead ahead, and claim
+// a large one early while the records so claimed are reckoned (at twice the
+// file's size) to hold at most kEarlyBytesHeld.
+constexpr long long kLargeFile = 1 << 20;
+constexpr size_t kSizesLookedAhead = 16384;
+constexpr size_t kSizesBatch = 64;
+constexpr size_t kEarlyBytesHeld = size_t{256} << 20;
 
 struct Run {
   std::vector<std::string> paths;   // the targets in the driver's order; read-only
@@ -411,28 +431,52 @@ struct Run {
   std::atomic<size_t> heldBytes{0};
   std::vector<PlatformThread> workers;
 
+  // Under lock: the next target whose size is to be looked at, the large
+  // targets found and not yet claimed, and the farthest one claimed early.
+  size_t sizedUpTo = 0;
+  std::set<std::pair<size_t, size_t>> large;  // (target, reckoned bytes)
+  size_t farthestEarly = 0;
+  std::atomic<size_t> earlyBytes{0};
+
   // Records replayed or never needed, kept for their blocks: a worker takes
-  // one for its next file.
+  // one for its next file. They are emptied, and their large blocks given
+  // back, by the worker that takes one: the committing thread has better
+  // things to do than return memory to the system.
   std::mutex spareLock;
   std::vector<AheadRecord*> spare;
+  size_t spareKept = 0;  // records kept beyond this many are released
 };
 
 void PutSpare(Run& run, AheadRecord* r) {
   if (r == nullptr) return;
   std::lock_guard<std::mutex> guard(run.spareLock);
-  if (run.spare.size() < run.spare.capacity()) {
-    run.spare.push_back(r);
-  } else {
-    Free(r);
-  }
+  run.spare.push_back(r);
 }
 
+// On a worker only.
 AheadRecord* TakeSpare(Run& run) {
-  std::lock_guard<std::mutex> guard(run.spareLock);
-  if (run.spare.empty()) return nullptr;
-  AheadRecord* r = run.spare.back();
-  run.spare.pop_back();
+  AheadRecord* extra[8];
+  size_t extras = 0;
+  AheadRecord* r = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(run.spareLock);
+    if (run.spare.empty()) return nullptr;
+    r = run.spare.back();
+    run.spare.pop_back();
+    while (run.spare.size() > run.spareKept && extras < 8) {
+      extra[extras++] = run.spare.back();
+      run.spare.pop_back();
+    }
+  }
+  for (size_t k = 0; k < extras; ++k) Free(extra[k]);
+  Empty(r);
   return r;
+}
+
+// A large file's reckoned bytes, no longer held once its record is done with.
+void EndEarly(Run& run, Slot& slot) {
+  size_t bytes = slot.early.exchange(0);
+  if (bytes != 0) run.earlyBytes.fetch_sub(bytes);
 }
 
 // Made by StartScanningAhead; never released while a worker may run, so
@@ -442,11 +486,11 @@ Run* TheRun = nullptr;
 // Scans path ahead into r. False when the file was not read.
 // The record of a slot never to be replayed, given back for its blocks.
 void ReleaseRecord(Run& run, Slot& slot) {
+  EndEarly(run, slot);
   AheadRecord* r = slot.record;
   slot.record = nullptr;
   if (r == nullptr) return;
   run.heldBytes.fetch_sub(SizeOf(r));
-  Empty(r);
   PutSpare(run, r);
 }
 
@@ -477,7 +521,8 @@ void RecordScan(Run& run, const char* path, Speculation& s, AheadRecord* r) {
   InputClose(frame);
   PutKind(&s, kEnd);
   s.record = nullptr;
-  r->failed = r->events.failed || r->addHashes.failed || r->answers.failed || s.own.failed || s.asked.failed;
+  r->failed = r->events.failed || r->addHashes.failed || r->questions.failed || r->answers.failed || s.own.failed ||
+              s.asked.failed;
   if (s.own.failed || s.asked.failed) {
     // Started afresh for the next file.
     s.own.failed = !LocalInit(s.own, 256);
@@ -498,37 +543,21 @@ bool ScanAhead(Run& run, const char* path, Speculation& s, AheadRecord* r) {
   return true;
 }
 
-// Bytes of the event at p after its kind.
-size_t EventSize(const unsigned char* p) {
-  uint32_t length;
-  switch (*p & ~kAfterStatementStart) {
-    case kTag:
-      std::memcpy(&length, p + 1, 4);
-      return 4 + length;
-    case kAdd: return 4 + 1 + p[5] + 1;
-    case kQuestion: return 4 + 4 + 1 + p[9] + 1;
-    case kInclude: return 1 + 1 + p[2] + 1;
-    case kAsm: return 4;
-    default: return 0;
-  }
-}
-
 // True when a name that the record's file was told is no type word has
 // become one since the record was made: its replay would stop there.
 bool Outdated(const AheadRecord* r) {
   if (r->failed) return false;
-  const unsigned char* p = r->events.data;
-  for (;;) {
-    unsigned char kind = *p & ~kAfterStatementStart;
-    if (kind == kEnd) return false;
-    if (kind == kQuestion) {
-      uint32_t hash;
-      std::memcpy(&hash, p + 1, 4);
-      size_t length = p[9];
-      if (SharedNamesContains(*SharedTypeWords, reinterpret_cast<const char*>(p + 10), length, hash)) return true;
-    }
-    p += 1 + EventSize(p);
+  const unsigned char* offsets = r->questions.data;
+  for (size_t k = 0; k < r->questions.used; k += 4) {
+    uint32_t offset;
+    std::memcpy(&offset, offsets + k, 4);
+    const unsigned char* p = r->events.data + offset;
+    uint32_t hash;
+    std::memcpy(&hash, p + 1, 4);
+    size_t length = p[9];
+    if (SharedNamesContains(*SharedTypeWords, reinterpret_cast<const char*>(p + 10), length, hash)) return true;
   }
+  return false;
 }
 
 // For a worker with nothing to scan: the first record ahead of the
@@ -595,8 +624,15 @@ void WorkerLoop(void* argument) {
       LocalRelease(s.asked);
     }
   } release{s};
+  std::vector<long long> sizes;
+  // The mark of the type words when this worker last looked for a record
+  // to make again and found none: until names are added, none is found.
+  uint64_t lookedAt = 0;
+  bool looked = false;
   for (;;) {
     size_t i;
+    bool early = false;
+    SharedNamesPrepare(*SharedTypeWords);
     {
       std::unique_lock<std::mutex> guard(run->lock);
       for (;;) {
@@ -604,17 +640,58 @@ void WorkerLoop(void* argument) {
         if (run->nextClaim < head) run->nextClaim = head;
         const size_t count = run->paths.size();
         if (run->stop || head >= count) return;
+        size_t earlyBytes = run->earlyBytes.load(std::memory_order_relaxed);
         if (run->nextClaim < count && run->nextClaim < head + run->window &&
-            (run->nextClaim == head || run->heldBytes.load(std::memory_order_relaxed) < kRecordBytesHeld))
+            (run->nextClaim == head ||
+             run->heldBytes.load(std::memory_order_relaxed) < kRecordBytesHeld + earlyBytes))
           break;
+        // Nothing in the window: a large file ahead is claimed early.
+        while (!run->large.empty() && run->large.begin()->first < run->nextClaim) run->large.erase(run->large.begin());
+        if (!run->large.empty() && (earlyBytes == 0 || earlyBytes + run->large.begin()->second <= kEarlyBytesHeld)) {
+          auto first = run->large.begin();
+          size_t target = first->first;
+          size_t bytes = first->second;
+          run->large.erase(first);
+          int expected = kWaiting;
+          if (!run->slots[target].state.compare_exchange_strong(expected, kClaimed)) continue;
+          run->slots[target].early.store(bytes);
+          run->earlyBytes.fetch_add(bytes);
+          if (target > run->farthestEarly) run->farthestEarly = target;
+          i = target;
+          early = true;
+          break;
+        }
+        // Else the sizes of more targets ahead are looked at.
+        size_t from = run->sizedUpTo > run->nextClaim ? run->sizedUpTo : run->nextClaim;
+        size_t end = head + kSizesLookedAhead < count ? head + kSizesLookedAhead : count;
+        if (from < end) {
+          if (end > from + kSizesBatch) end = from + kSizesBatch;
+          run->sizedUpTo = end;
+          guard.unlock();
+          sizes.clear();
+          for (size_t k = from; k < end; ++k) {
+            sizes.push_back(run->slots[k].state.load() == kWaiting ? PlatformPathSize(run->paths[k].c_str()) : -1);
+          }
+          guard.lock();
+          for (size_t k = from; k < end; ++k) {
+            long long size = sizes[k - from];
+            if (size >= kLargeFile) run->large.emplace(k, 2 * static_cast<size_t>(size));
+          }
+          continue;
+        }
         // Nothing to scan ahead: a record made too early is made again.
-        size_t to = run->nextClaim;
-        guard.unlock();
-        bool revised = ReviseOne(*run, s, head + 1, to);
-        guard.lock();
-        // What happened meanwhile (the end, the driver moving on) is seen
-        // before waiting: its wake-up is past.
-        if (revised || run->stop || run->head.load(std::memory_order_relaxed) != head) continue;
+        uint64_t mark = SharedNamesMark(*SharedTypeWords);
+        if (!looked || mark - lookedAt >= kRecheckAfter) {
+          size_t to = run->nextClaim > run->farthestEarly ? run->nextClaim : run->farthestEarly + 1;
+          guard.unlock();
+          bool revised = ReviseOne(*run, s, head + 1, to);
+          guard.lock();
+          looked = !revised;
+          lookedAt = mark;
+          // What happened meanwhile (the end, the driver moving on) is
+          // seen before waiting: its wake-up is past.
+          if (revised || run->stop || run->head.load(std::memory_order_relaxed) != head) continue;
+        }
         // Woken when half the window is free again (or the committing
         // thread moved on, when it was the bytes held, or all is claimed),
         // not for every step.
@@ -626,11 +703,11 @@ void WorkerLoop(void* argument) {
         run->workersWake.wait(guard);
         --run->workersWaiting;
       }
-      i = run->nextClaim++;
+      if (!early) i = run->nextClaim++;
     }
     Slot& slot = run->slots[i];
     int expected = kWaiting;
-    if (!slot.state.compare_exchange_strong(expected, kClaimed)) continue;
+    if (!early && !slot.state.compare_exchange_strong(expected, kClaimed)) continue;
     AheadRecord* r = TakeSpare(*run);
     if (r == nullptr) {
       void* memory = std::malloc(sizeof(AheadRecord));
@@ -658,6 +735,7 @@ void WorkerLoop(void* argument) {
         Empty(r);
         PutSpare(*run, r);
       }
+      EndEarly(*run, slot);
       slot.state.store(kTaken);
       continue;
     }
@@ -786,7 +864,8 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
   CompileTagTemplate(Settings.OutputFormat != nullptr ? Settings.OutputFormat : "", run->tagTemplate);
   size_t workers = threads - 1;
   run->window = 32 * workers + 64;
-  run->spare.reserve(4 * workers + 8);
+  run->spareKept = 4 * workers + 8;
+  run->spare.reserve(run->window + 2 * run->spareKept);
 
   PlatformReturnLargeBlocks();
   SharedTypeWords = SharedNamesCreate();
@@ -870,6 +949,7 @@ int CommitScannedAhead(const char* name) {
       run->committerWaitsFor = SIZE_MAX;
     }
   }
+  EndEarly(*run, slot);
   AheadRecord* r = slot.record;
   slot.record = nullptr;
   // Not read ahead (it needs the case-insensitive view, it is the tags file,
@@ -877,7 +957,6 @@ int CommitScannedAhead(const char* name) {
   if (r == nullptr) return -1;
   Commit(r, name);
   run->heldBytes.fetch_sub(SizeOf(r));
-  Empty(r);
   PutSpare(*run, r);
   return 1;
 }

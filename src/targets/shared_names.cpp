@@ -34,24 +34,41 @@ constexpr unsigned kFilterBits = 21;
 constexpr size_t kFilterWords = (size_t{1} << kFilterBits) / 64;
 constexpr size_t kGeneration = size_t{1} << 15;  // names a generation takes
 
+// What every reader looks at, what the adding thread writes at each name,
+// and what it alone reads are kept on lines of their own: a line that the
+// adder writes while the readers look at it would move between the cores
+// at every name added.
 struct SharedNames {
-  std::atomic<Table*> table;
-  std::atomic<uint64_t> added;  // distinct names, stored after each is published
-  size_t count;                 // the same, the adding thread's own
+  alignas(64) std::atomic<Table*> table;
+  alignas(64) std::atomic<uint64_t> added;  // distinct names, stored after each is published
+  alignas(64) size_t count;                 // the same, the adding thread's own
   uint64_t* recent;             // names since recentBase
   uint64_t* older;              // names from olderBase to recentBase
   uint64_t recentBase;
   uint64_t olderBase;
-  char* blocks[kMaxBlocks];  // the texts: a 32-bit length, then the bytes
-  size_t blockSizes[kMaxBlocks];
+  // Memory made ready by another thread (SharedNamesPrepare) before the
+  // adding thread needs it: a block of texts of the size asked for, and
+  // the slots of the next table, each page already touched. A block made
+  // ready holds its size in bytes in its first eight until it is taken.
+  alignas(64) std::atomic<size_t> blockWanted;  // bytes; 0 when none is wanted
+  std::atomic<char*> blockReady;
+  std::atomic<size_t> slotsWanted;  // slots; 0 when none are wanted
+  std::atomic<void*> slotsReady;
+  std::atomic<bool> preparing;
+
+  alignas(64) char* blocks[kMaxBlocks];  // the texts: a 32-bit length, then the bytes
+  alignas(64) size_t blockSizes[kMaxBlocks];
   size_t blockCount;
   size_t used;  // bytes used in the last block
 };
 
-static Table* NewTable(size_t slotCount, Table* older) {
+static Table* NewTable(size_t slotCount, Table* older, void* slots = nullptr) {
   Table* t = static_cast<Table*>(std::malloc(sizeof(Table)));
-  if (t == nullptr) return nullptr;
-  void* slots = PlatformAllocTable(slotCount * sizeof(uint64_t));
+  if (t == nullptr) {
+    if (slots != nullptr) PlatformFreeTable(slots, slotCount * sizeof(uint64_t));
+    return nullptr;
+  }
+  if (slots == nullptr) slots = PlatformAllocTable(slotCount * sizeof(uint64_t));
   if (slots == nullptr) {
     std::free(t);
     return nullptr;
@@ -63,12 +80,12 @@ static Table* NewTable(size_t slotCount, Table* older) {
 }
 
 SharedNames* SharedNamesCreate() {
-  void* memory = std::calloc(1, sizeof(SharedNames));
-  if (memory == nullptr) return nullptr;
-  SharedNames* set = static_cast<SharedNames*>(memory);
+  // Zeroed, and aligned as its lines ask.
+  SharedNames* set = new (std::nothrow) SharedNames();
+  if (set == nullptr) return nullptr;
   Table* t = NewTable(1024, nullptr);
   if (t == nullptr) {
-    std::free(memory);
+    delete set;
     return nullptr;
   }
   set->table.store(t, std::memory_order_relaxed);
@@ -93,9 +110,13 @@ void SharedNamesDestroy(SharedNames* set) {
   for (size_t i = 0; i < set->blockCount; ++i) {
     PlatformFreeTable(set->blocks[i], set->blockSizes[i]);
   }
+  for (void* ready : {static_cast<void*>(set->blockReady.load(std::memory_order_acquire)),
+                      set->slotsReady.load(std::memory_order_acquire)}) {
+    if (ready != nullptr) PlatformFreeTable(ready, *static_cast<size_t*>(ready));
+  }
   std::free(set->recent);
   std::free(set->older);
-  std::free(set);
+  delete set;
 }
 
 static inline const char* TextOf(const SharedNames& set, uint32_t ref, uint32_t& length) {
@@ -183,9 +204,24 @@ static uint32_t StoreText(SharedNames& set, const char* text, size_t length) {
     // start needs an offset).
     size_t blockSize = set.blockCount == 0 ? size_t{64} << 10 : set.blockSizes[set.blockCount - 1] * 2;
     if (blockSize > kBlockBytes) blockSize = kBlockBytes;
-    if (blockSize < size) blockSize = size;
-    char* block = static_cast<char*>(PlatformAllocTable(blockSize));
-    if (block == nullptr) return 0;
+    char* block = set.blockReady.exchange(nullptr, std::memory_order_acquire);
+    if (block != nullptr) {
+      size_t readySize;
+      std::memcpy(&readySize, block, sizeof readySize);
+      if (readySize >= size) {
+        blockSize = readySize;
+      } else {
+        PlatformFreeTable(block, readySize);
+        block = nullptr;
+      }
+    }
+    if (block == nullptr) {
+      if (blockSize < size) blockSize = size;
+      block = static_cast<char*>(PlatformAllocTable(blockSize));
+      if (block == nullptr) return 0;
+    }
+    // The next one is made ready while this one fills.
+    set.blockWanted.store(blockSize * 2 > kBlockBytes ? kBlockBytes : blockSize * 2, std::memory_order_release);
     set.blocks[set.blockCount] = block;
     set.blockSizes[set.blockCount] = blockSize;
     ++set.blockCount;
@@ -202,7 +238,19 @@ static uint32_t StoreText(SharedNames& set, const char* text, size_t length) {
 
 static bool Grow(SharedNames& set) {
   Table* old = set.table.load(std::memory_order_relaxed);
-  Table* t = NewTable((old->mask + 1) * 2, old);
+  size_t slotCount = (old->mask + 1) * 2;
+  void* slots = set.slotsReady.exchange(nullptr, std::memory_order_acquire);
+  if (slots != nullptr) {
+    size_t readySize = *static_cast<size_t*>(slots);
+    if (readySize == slotCount * sizeof(uint64_t)) {
+      *static_cast<size_t*>(slots) = 0;
+    } else {
+      PlatformFreeTable(slots, readySize);
+      slots = nullptr;
+    }
+  }
+  set.slotsWanted.store(0, std::memory_order_relaxed);
+  Table* t = NewTable(slotCount, old, slots);
   if (t == nullptr) return false;
   for (size_t i = 0; i <= old->mask; ++i) {
     uint64_t v = old->slots[i].load(std::memory_order_relaxed);
@@ -237,9 +285,46 @@ bool SharedNamesAdd(SharedNames& set, const char* text, size_t length, uint32_t 
   }
   uint32_t ref = StoreText(set, text, length);
   if (ref == 0) return false;
+  // Half way to the next growth, the slots it will take are asked for.
+  if ((set.count + 1) * 16 == (t->mask + 1) * 5) set.slotsWanted.store((t->mask + 1) * 2, std::memory_order_release);
   t->slots[i].store((static_cast<uint64_t>(hash) << 32) | ref, std::memory_order_release);
   Remember(set, hash);
   ++set.count;
   set.added.store(set.count, std::memory_order_release);
   return true;
+}
+
+// Touches every page, so that the thread that takes the block meets no
+// fault (a fresh page costs its first toucher the clearing of it).
+static void TouchPages(void* block, size_t size) {
+  volatile char* p = static_cast<volatile char*>(block);
+  for (size_t i = 0; i < size; i += 4096) p[i] = 0;
+}
+
+void SharedNamesPrepare(SharedNames& set) {
+  bool wanted = (set.blockWanted.load(std::memory_order_acquire) != 0 &&
+                 set.blockReady.load(std::memory_order_relaxed) == nullptr) ||
+                (set.slotsWanted.load(std::memory_order_acquire) != 0 &&
+                 set.slotsReady.load(std::memory_order_relaxed) == nullptr);
+  if (!wanted || set.preparing.exchange(true, std::memory_order_acquire)) return;
+  size_t bytes = set.blockWanted.exchange(0, std::memory_order_acquire);
+  if (bytes != 0 && set.blockReady.load(std::memory_order_relaxed) == nullptr) {
+    void* block = PlatformAllocTable(bytes);
+    if (block != nullptr) {
+      TouchPages(block, bytes);
+      std::memcpy(block, &bytes, sizeof bytes);
+      set.blockReady.store(static_cast<char*>(block), std::memory_order_release);
+    }
+  }
+  size_t slots = set.slotsWanted.exchange(0, std::memory_order_acquire);
+  if (slots != 0 && set.slotsReady.load(std::memory_order_relaxed) == nullptr) {
+    size_t size = slots * sizeof(uint64_t);
+    void* block = PlatformAllocTable(size);
+    if (block != nullptr) {
+      TouchPages(block, size);
+      *static_cast<size_t*>(block) = size;
+      set.slotsReady.store(block, std::memory_order_release);
+    }
+  }
+  set.preparing.store(false, std::memory_order_release);
 }

@@ -39,5 +39,10 @@ void SharedNamesPrefetch(const SharedNames& set, uint32_t hash);
 // slot has been fetched: for the lookup that follows, when the name is held.
 void SharedNamesPrefetchText(const SharedNames& set, uint32_t hash);
 
+// For a thread other than the adding one, with time to spare: makes the
+// memory the adding thread will need next ready, so that it meets no fresh
+// pages. Costs nothing when none is wanted.
+void SharedNamesPrepare(SharedNames& set);
+
 // Distinct names held.
 size_t SharedNamesCount(const SharedNames& set);

@@ -73,14 +73,17 @@ static unsigned ThreadsForRun() {
   return PlatformProcessorCount();
 }
 
-void ProcessTargets(unsigned threads, bool waitForScansAhead) {
+void ProcessTargets(unsigned threads, void (*whenScannedAhead)()) {
   // With PauseEveryFile nothing is read before its turn: a file may be
   // edited while the prompt waits. Otherwise the files are scanned ahead on
   // other threads, or, with one thread, read ahead.
   bool parallel = false;
   if (Settings.PauseEveryFile != 1) {
     parallel = StartScanningAhead(threads, TargetFiles);
-    if (parallel && waitForScansAhead) WaitForScansAhead();
+    if (parallel && whenScannedAhead != nullptr) {
+      WaitForScansAhead();
+      whenScannedAhead();
+    }
     if (!parallel) ReadTargetsAhead();
   }
   while (TargetFiles.first != nullptr) {

@@ -4,10 +4,10 @@
 // Hands every file of TargetFiles to ProcessSourceFile in its order,
 // releasing each node after its file: with threads threads when it is more
 // than one and PauseEveryFile is off (the files scanned ahead on other
-// threads, scan/parallel.h), else serially. For tests, waitForScansAhead
-// has every record that may be made before the first file's turn made
-// first.
-void ProcessTargets(unsigned threads, bool waitForScansAhead = false);
+// threads, scan/parallel.h), else serially. For tests, whenScannedAhead,
+// when given, is called once every record that may be made before the
+// first file's turn is made, and before that turn.
+void ProcessTargets(unsigned threads, void (*whenScannedAhead)() = nullptr);
 
 // The whole run; returns the exit status (0, 1, or -1 for 255).
 int ZemrakMain(int argc, char** argv);

@@ -1,6 +1,7 @@
 #include "scan/parallel.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "config/settings.h"
 #include "common/memory.h"
 #include "common/report.h"
+#include "common/split_path.h"
 #include "output/tag_writer.h"
 #include "platform/platform.h"
 #include "scan/directives.h"
@@ -114,6 +116,7 @@ struct AheadRecord {
   Buffer events;
   Buffer addHashes;  // the hash of each kAdd event, in order, for fetching their slots ahead
   Buffer questions;  // the offset in events of each kQuestion event, for looking at them alone
+  Buffer includes;   // the offset in events of each kInclude event
   Buffer answers;    // one bit for each type-word question, in order
   uint64_t mark = 0;  // of the type words, taken before the scan began
   bool failed = false;
@@ -125,13 +128,15 @@ void Free(AheadRecord* r) {
   Release(r->events);
   Release(r->addHashes);
   Release(r->questions);
+  Release(r->includes);
   Release(r->answers);
   r->~AheadRecord();
   std::free(r);
 }
 
 size_t SizeOf(const AheadRecord* r) {
-  return r == nullptr ? 0 : r->length + r->events.used + r->addHashes.used + r->questions.used + r->answers.used;
+  return r == nullptr ? 0 : r->length + r->events.used + r->addHashes.used + r->questions.used + r->includes.used +
+                            r->answers.used;
 }
 
 // Blocks larger than this are not kept for the next file: a record that
@@ -149,15 +154,18 @@ void Empty(AheadRecord* r, bool text = true) {
   if (r->events.capacity > kLargestKeptBlock) Release(r->events);
   if (r->addHashes.capacity > kLargestKeptBlock) Release(r->addHashes);
   if (r->questions.capacity > kLargestKeptBlock) Release(r->questions);
+  if (r->includes.capacity > kLargestKeptBlock) Release(r->includes);
   if (r->answers.capacity > kLargestKeptBlock) Release(r->answers);
   if (text) r->length = 0;
   r->events.used = 0;
   r->addHashes.used = 0;
   r->questions.used = 0;
+  r->includes.used = 0;
   r->answers.used = 0;
   if (r->events.failed) Release(r->events);
   if (r->addHashes.failed) Release(r->addHashes);
   if (r->questions.failed) Release(r->questions);
+  if (r->includes.failed) Release(r->includes);
   if (r->answers.failed) Release(r->answers);
   r->mark = 0;
   r->failed = false;
@@ -356,6 +364,7 @@ static void SpeculateStatementStart(Speculation* s) {
 static void SpeculateInclude(Speculation* s, const char* name, bool quoted) {
   if (s->replay) return;
   size_t length = std::strlen(name);
+  Put32(s->record->includes, static_cast<uint32_t>(s->record->events.used));
   PutKind(s, kInclude);
   PutByte(s->record->events, quoted ? 1 : 0);
   PutByte(s->record->events, static_cast<unsigned char>(length));
@@ -368,12 +377,18 @@ namespace {
 
 // ---- The run ---------------------------------------------------------------
 
-// What became of a target.
+// What became of a target, or of a header reached only by include.
 enum SlotState : int {
   kWaiting,  // not yet scanned ahead
   kClaimed,  // being scanned ahead
   kReady,    // scanned ahead: record holds the record, or none when it was not read
   kTaken,    // the committing thread has it, or it will never be needed
+};
+
+struct HeaderEntry {
+  std::atomic<int> state{kClaimed};  // kClaimed while it is made, then kReady, kTaken once used
+  AheadRecord* record = nullptr;     // none when the file was not read
+  bool read = false;                 // the file was read; kept when the record is used
 };
 
 struct Slot {
@@ -437,6 +452,14 @@ struct Run {
   std::set<std::pair<size_t, size_t>> large;  // (target, reckoned bytes)
   size_t farthestEarly = 0;
   std::atomic<size_t> earlyBytes{0};
+
+  // Headers that are no target under the path an include builds (reached
+  // through "..", say), recorded by the worker that saw the include: under
+  // headersLock. Each path is recorded once; its entry stays when used.
+  std::mutex headersLock;
+  std::unordered_map<std::string, struct HeaderEntry*> headers;
+  std::atomic<size_t> headerBytes{0};
+  std::atomic<const HeaderEntry*> committerWaitsForHeader{nullptr};
 
   // Records replayed or never needed, kept for their blocks: a worker takes
   // one for its next file. They are emptied, and their large blocks given
@@ -521,8 +544,8 @@ void RecordScan(Run& run, const char* path, Speculation& s, AheadRecord* r) {
   InputClose(frame);
   PutKind(&s, kEnd);
   s.record = nullptr;
-  r->failed = r->events.failed || r->addHashes.failed || r->questions.failed || r->answers.failed || s.own.failed ||
-              s.asked.failed;
+  r->failed = r->events.failed || r->addHashes.failed || r->questions.failed || r->includes.failed ||
+              r->answers.failed || s.own.failed || s.asked.failed;
   if (s.own.failed || s.asked.failed) {
     // Started afresh for the next file.
     s.own.failed = !LocalInit(s.own, 256);
@@ -541,6 +564,128 @@ bool ScanAhead(Run& run, const char* path, Speculation& s, AheadRecord* r) {
   r->length = ApplyTextMode(r->text, size, ended);
   RecordScan(run, path, s, r);
   return true;
+}
+
+// A new record, from the spare ones or made; none when memory runs out.
+AheadRecord* NewRecord(Run& run) {
+  AheadRecord* r = TakeSpare(run);
+  if (r == nullptr) {
+    void* memory = std::malloc(sizeof(AheadRecord));
+    if (memory != nullptr) r = new (memory) AheadRecord;
+  }
+  return r;
+}
+
+// Headers recorded ahead take at most this many bytes.
+constexpr size_t kHeaderBytesHeld = size_t{128} << 20;
+
+// The includes of a record, in order: (quoted, name).
+using IncludeList = std::vector<std::pair<bool, std::string>>;
+
+bool IncludesOf(const AheadRecord* r, IncludeList& out) {
+  out.clear();
+  if (r->failed) return true;
+  try {
+    for (size_t k = 0; k < r->includes.used; k += 4) {
+      uint32_t offset;
+      std::memcpy(&offset, r->includes.data + k, 4);
+      const unsigned char* p = r->events.data + offset;
+      out.emplace_back(p[1] != 0, std::string(reinterpret_cast<const char*>(p + 3), p[2]));
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+// Records the headers that the includes of includer (in order, from its
+// record) will open, when no target stands under the path the include
+// builds, and the headers those include in turn. Each path is tried as
+// FollowInclude will try it: a quoted name beside its includer first, then
+// in IncludeDir.
+void RecordIncludedHeaders(Run& run, Speculation& s, const std::string& includer, IncludeList& includes) {
+  struct Pending {
+    std::string includer;
+    IncludeList includes;
+  };
+  const size_t limit = HostPathLimits().path;
+  const char* includeDir = Settings.IncludeDir != nullptr ? Settings.IncludeDir : "";
+  try {
+    std::vector<Pending> pending;
+    pending.push_back({includer, std::move(includes)});
+    std::string path;
+    while (!pending.empty()) {
+      Pending next = std::move(pending.back());
+      pending.pop_back();
+      for (const auto& include : next.includes) {
+        for (int attempt = include.first ? 0 : 1; attempt < 2; ++attempt) {
+          if (attempt == 0) {
+            PathParts parts;
+            SplitPath(next.includer.c_str(), parts);
+            path = parts.drive + parts.directory + include.second;
+          } else {
+            path = includeDir + include.second;
+          }
+          if (path.size() >= limit) continue;
+          // A target is the slots' business; one that exists is opened,
+          // so the include goes no further.
+          if (run.places.count(path) != 0) break;
+          if (run.headerBytes.load(std::memory_order_relaxed) >= kHeaderBytesHeld) return;
+          HeaderEntry* entry = nullptr;
+          {
+            std::lock_guard<std::mutex> guard(run.headersLock);
+            auto found = run.headers.find(path);
+            if (found == run.headers.end()) {
+              entry = new HeaderEntry;
+              run.headers.emplace(path, entry);
+            } else if (found->second->state.load() == kClaimed || found->second->read) {
+              break;  // recorded, or being recorded, by another: it opens
+            } else {
+              continue;  // not read: the include may go on to the next path
+            }
+          }
+          // From here the entry is made ready whatever happens.
+          AheadRecord* header = NewRecord(run);
+          if (header != nullptr) {
+            bool scanned = false;
+            try {
+              scanned = ScanAhead(run, path.c_str(), s, header);
+            } catch (const std::bad_alloc&) {
+              CurrentSpeculation = nullptr;
+              CurrentFrame = nullptr;
+              PendingChar = 0;
+            }
+            if (!scanned) {
+              Empty(header);
+              PutSpare(run, header);
+              header = nullptr;
+            }
+          }
+          IncludeList inner;
+          if (header != nullptr) {
+            run.headerBytes.fetch_add(SizeOf(header));
+            IncludesOf(header, inner);
+          }
+          entry->record = header;
+          entry->read = header != nullptr;
+          entry->state.store(kReady);
+          if (run.committerWaitsForHeader.load() == entry) {
+            std::lock_guard<std::mutex> guard(run.lock);
+            run.committerWake.notify_one();
+          }
+          if (header == nullptr) continue;
+          if (!inner.empty()) pending.push_back({path, std::move(inner)});
+          break;
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // What is not recorded is scanned by the committing thread.
+    CurrentSpeculation = nullptr;
+    CurrentFrame = nullptr;
+    PendingChar = 0;
+  }
 }
 
 // True when a name that the record's file was told is no type word has
@@ -708,11 +853,8 @@ void WorkerLoop(void* argument) {
     Slot& slot = run->slots[i];
     int expected = kWaiting;
     if (!early && !slot.state.compare_exchange_strong(expected, kClaimed)) continue;
-    AheadRecord* r = TakeSpare(*run);
-    if (r == nullptr) {
-      void* memory = std::malloc(sizeof(AheadRecord));
-      if (memory != nullptr) r = new (memory) AheadRecord;
-    }
+    AheadRecord* r = NewRecord(*run);
+    IncludeList includes;
     if (r != nullptr) {
       bool scanned = false;
       try {
@@ -726,8 +868,13 @@ void WorkerLoop(void* argument) {
         Empty(r);
         PutSpare(*run, r);
         r = nullptr;
+      } else {
+        // Taken before the record is handed over: the committing thread
+        // may release it at once.
+        IncludesOf(r, includes);
       }
     }
+    {
     std::lock_guard<std::mutex> guard(run->lock);
     if (i < run->head.load(std::memory_order_relaxed)) {
       // The driver went past it while it was scanned: never needed.
@@ -745,6 +892,8 @@ void WorkerLoop(void* argument) {
     run->heldBytes.fetch_add(SizeOf(r));
     slot.state.store(kReady);
     if (run->committerWaitsFor == i) run->committerWake.notify_one();
+    }
+    if (!includes.empty()) RecordIncludedHeaders(*run, s, run->paths[i], includes);
   }
 }
 
@@ -923,6 +1072,84 @@ void TargetDone() {
 
 namespace {
 
+// Opens a header reached only by include, as ProcessSourceFile would, and
+// reads it whole; its record is replayed when the file holds the text it
+// was made from (with the file open meanwhile, as it would be while
+// scanned), else the text read here is scanned. 0 when it cannot be opened.
+int ReplayHeader(AheadRecord* r, const char* name) {
+  int handle = PlatformOpenRead(name);
+  if (handle < 0) return 0;
+  std::string shown;
+  PlatformOpenedPath(handle, shown);
+  long long expected = PlatformFileSize(handle);
+  size_t capacity = expected >= 0 ? static_cast<size_t>(expected) + 2 : 4096;
+  unsigned char* text = static_cast<unsigned char*>(AllocOrDie(capacity));
+  size_t size = 0;
+  for (;;) {
+    if (capacity - size < 2) {
+      unsigned char* larger = static_cast<unsigned char*>(std::realloc(text, capacity * 2));
+      if (larger == nullptr) {
+        std::free(text);
+        DieOfMemory();
+      }
+      text = larger;
+      capacity *= 2;
+    }
+    // A read that fails ends the text there, as it ends a scan.
+    long n = PlatformRead(handle, text + size, capacity - size - 1);
+    if (n <= 0) break;
+    size += static_cast<size_t>(n);
+  }
+  bool ended = false;
+  size_t length = ApplyTextMode(text, size, ended);
+  if (shown == r->shownName && length == r->length && std::memcmp(text, r->text, length) == 0) {
+    std::free(text);
+    Commit(r, name);
+  } else {
+    SourceFrame frame{};
+    InputOpenText(frame, text, length);
+    frame.outer = CurrentFrame;
+    frame.name = name;
+    frame.shownName = shown;
+    CurrentFrame = &frame;
+    ConsolePrint(kMsgFileLine, frame.shownName.c_str());
+    ConsoleFlush();
+    ScanSource();
+    CurrentFrame = frame.outer;
+    InputClose(frame);
+    std::free(text);
+  }
+  PlatformClose(handle);
+  return 1;
+}
+
+// A header reached only by include, recorded ahead: replayed at its
+// include. -1 when it was not recorded.
+int CommitHeader(Run* run, const char* name) {
+  HeaderEntry* entry;
+  {
+    std::lock_guard<std::mutex> guard(run->headersLock);
+    auto found = run->headers.find(name);
+    if (found == run->headers.end()) return -1;
+    entry = found->second;
+  }
+  if (entry->state.load() == kClaimed) {
+    std::unique_lock<std::mutex> guard(run->lock);
+    run->committerWaitsForHeader = entry;
+    run->committerWake.wait(guard, [&] { return entry->state.load() != kClaimed; });
+    run->committerWaitsForHeader = nullptr;
+  }
+  int expected = kReady;
+  if (!entry->state.compare_exchange_strong(expected, kTaken)) return -1;
+  AheadRecord* r = entry->record;
+  entry->record = nullptr;
+  if (r == nullptr) return -1;
+  run->headerBytes.fetch_sub(SizeOf(r));
+  int result = ReplayHeader(r, name);
+  PutSpare(*run, r);
+  return result;
+}
+
 int CommitScannedAhead(const char* name) {
   Run* run = TheRun;
   size_t head = run->head.load(std::memory_order_relaxed);
@@ -931,7 +1158,8 @@ int CommitScannedAhead(const char* name) {
     place = head;
   } else {
     auto found = run->places.find(name);
-    if (found == run->places.end() || found->second < head) return -1;
+    if (found == run->places.end()) return CommitHeader(run, name);
+    if (found->second < head) return -1;
     place = found->second;
   }
   Slot& slot = run->slots[place];
@@ -975,6 +1203,8 @@ void WaitForScansAhead() {
     });
   }
   run->committerWaitsFor = SIZE_MAX;
+  // And the headers those include: done once every worker waits.
+  while (run->workersWaiting < run->workers.size()) run->committerWake.wait_for(guard, std::chrono::milliseconds(1));
 }
 
 void StopScanningAhead() {
@@ -988,6 +1218,10 @@ void StopScanningAhead() {
   for (PlatformThread& worker : run->workers) PlatformJoinThread(worker);
   for (size_t i = 0; i < run->paths.size(); ++i) Free(run->slots[i].record);
   for (AheadRecord* r : run->spare) Free(r);
+  for (auto& header : run->headers) {
+    Free(header.second->record);
+    delete header.second;
+  }
   delete[] run->slots;
   delete run;
   TheRun = nullptr;

@@ -24,7 +24,8 @@ bool StartScanningAhead(unsigned threads, const NameList& targets);
 void TargetDone();
 
 // For tests: waits until the workers have scanned ahead every target they
-// may before the driver's first, so that each is replayed from its record.
+// may before the driver's first, and the headers those include, so that
+// each is replayed from its record.
 void WaitForScansAhead();
 
 // Stops and joins the workers and releases every record left.

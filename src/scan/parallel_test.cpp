@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ struct Output {
 // first is committed, so that each answer a file took from before its turn
 // is checked, and no file is scanned on the committing thread by chance of
 // timing.
+void Nothing() {}
+
 Output RunTargets(const TempDir& dir, const std::vector<std::string>& targets, unsigned threads,
-                  const std::string& settings = "") {
+                  const std::string& settings = "", void (*whenScannedAhead)() = Nothing) {
   ResetRunState(dir.path.c_str());
   std::string tagsPath = dir.path + "tags";
   WritableSettings.OutputFileName = tagsPath.c_str();
@@ -41,7 +44,7 @@ Output RunTargets(const TempDir& dir, const std::vector<std::string>& targets, u
   if (!paths.empty()) ListAdd(TargetFiles, paths[0].c_str());
   for (size_t i = paths.size(); i > 1; --i) ListAdd(TargetFiles, paths[i - 1].c_str());
 
-  ProcessTargets(threads, true);
+  ProcessTargets(threads, whenScannedAhead);
   CloseTagFile();
   Output out{ReadWholeFile(tagsPath), FakeConsoleOutput()};
   ResetRunState();
@@ -145,6 +148,50 @@ TEST(ParallelRun, WhatEarlierFilesDoIsSeenAtItsTurn) {
   }
 }
 
+// A header that is no target under the path its include builds (here
+// through "..") is recorded ahead, and still opened at its include as the
+// serial run opens it: it is replayed only when it holds the same text
+// then, and followed only when it opens then.
+std::string changedHeader;
+const char* changedTo = nullptr;  // nullptr: removed
+void ChangeHeader() {
+  if (changedTo == nullptr) {
+    std::remove(changedHeader.c_str());
+  } else {
+    ASSERT_TRUE(WriteWholeFile(changedHeader, changedTo));
+  }
+}
+
+TEST(ParallelRun, HeaderRecordedAheadStandsForTheFileAtItsInclude) {
+  struct Case {
+    const char* why;
+    const char* header;  // nullptr: removed
+    const char* tags;
+  };
+  const Case cases[] = {
+      {"the same text", "#define M 1\n", "h.h(1):M\r\na.c(2):v\r\n"},
+      {"changed after it was recorded", "#define N 1\n", "h.h(1):N\r\na.c(2):M\r\n"},
+      {"a longer text", "#define N 1\n#define M 2\n", "h.h(1):N\r\nh.h(2):M\r\na.c(2):v\r\n"},
+      {"removed after it was recorded", nullptr, "a.c(2):M\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      TempDir dir;
+      dir.Write("a.c", "#include \"sub/../h.h\"\nint v M;\n");
+      dir.MakeDir("sub");
+      changedHeader = dir.Write("h.h", "#define M 1\n");
+      changedTo = c.header;
+      // The serial run reads nothing ahead: the change is made before it.
+      if (threads == 1) ChangeHeader();
+      std::string tags = RunTargets(dir, {"a.c"}, threads, "", ChangeHeader).tags;
+      for (size_t at; (at = tags.find(dir.path)) != std::string::npos;) tags.erase(at, dir.path.size());
+      EXPECT_EQ(tags, c.tags);
+    }
+  }
+}
+
 // ESC held while a record is replayed stops that file where the serial scan
 // would look at the key (a statement start); what it would have added after
 // the stop is not added, and the next file's record, made without knowing
@@ -164,7 +211,7 @@ TEST(ParallelRun, EscapeStopsTheFileBeingReplayed) {
   std::string a = dir.path + "a.c", b = dir.path + "b.c";
   ListAdd(TargetFiles, a.c_str());
   ListAdd(TargetFiles, b.c_str());
-  ProcessTargets(3, true);
+  ProcessTargets(3, Nothing);
   CloseTagFile();
   std::string tags = ReadWholeFile(tagsPath);
   for (size_t at; (at = tags.find(dir.path)) != std::string::npos;) tags.erase(at, dir.path.size());

@@ -101,11 +101,12 @@ inline uint32_t Get32(const unsigned char*& p) {
 //   kTag      length (32 bits), the tag line as the tags file takes it
 //   kAdd      hash (32), length (8), the name and a zero
 //   kQuestion hash (32), number of the question (32), length (8), the name and a zero
+//   kGuess    the same, for a name answered "yes" on a guess (see PendingNames)
 //   kInclude  1 when quoted (8), length (8), the name and a zero
 //   kAsm      line (32)
 //   kEnd      the end of the scan
 // Names are tokens, so 127 bytes at most.
-enum EventKind : unsigned char { kEnd, kTag, kAdd, kQuestion, kInclude, kAsm };
+enum EventKind : unsigned char { kEnd, kTag, kAdd, kQuestion, kInclude, kAsm, kGuess };
 constexpr unsigned char kAfterStatementStart = 0x80;
 
 struct AheadRecord {
@@ -114,11 +115,12 @@ struct AheadRecord {
   size_t length = 0;
   size_t textCapacity = 0;
   Buffer events;
-  Buffer addHashes;  // the hash of each kAdd event, in order, for fetching their slots ahead
+  Buffer addKeys;    // the PendingKey of each kAdd event, in order (its NameHash in the high half)
   Buffer questions;  // the offset in events of each kQuestion event, for looking at them alone
   Buffer includes;   // the offset in events of each kInclude event
   Buffer answers;    // one bit for each type-word question, in order
   uint64_t mark = 0;  // of the type words, taken before the scan began
+  uint32_t target = 0;  // the target at whose turn it is replayed
   bool failed = false;
 };
 
@@ -126,7 +128,7 @@ void Free(AheadRecord* r) {
   if (r == nullptr) return;
   std::free(r->text);
   Release(r->events);
-  Release(r->addHashes);
+  Release(r->addKeys);
   Release(r->questions);
   Release(r->includes);
   Release(r->answers);
@@ -135,7 +137,7 @@ void Free(AheadRecord* r) {
 }
 
 size_t SizeOf(const AheadRecord* r) {
-  return r == nullptr ? 0 : r->length + r->events.used + r->addHashes.used + r->questions.used + r->includes.used +
+  return r == nullptr ? 0 : r->length + r->events.used + r->addKeys.used + r->questions.used + r->includes.used +
                             r->answers.used;
 }
 
@@ -152,18 +154,18 @@ void Empty(AheadRecord* r, bool text = true) {
     r->textCapacity = 0;
   }
   if (r->events.capacity > kLargestKeptBlock) Release(r->events);
-  if (r->addHashes.capacity > kLargestKeptBlock) Release(r->addHashes);
+  if (r->addKeys.capacity > kLargestKeptBlock) Release(r->addKeys);
   if (r->questions.capacity > kLargestKeptBlock) Release(r->questions);
   if (r->includes.capacity > kLargestKeptBlock) Release(r->includes);
   if (r->answers.capacity > kLargestKeptBlock) Release(r->answers);
   if (text) r->length = 0;
   r->events.used = 0;
-  r->addHashes.used = 0;
+  r->addKeys.used = 0;
   r->questions.used = 0;
   r->includes.used = 0;
   r->answers.used = 0;
   if (r->events.failed) Release(r->events);
-  if (r->addHashes.failed) Release(r->addHashes);
+  if (r->addKeys.failed) Release(r->addKeys);
   if (r->questions.failed) Release(r->questions);
   if (r->includes.failed) Release(r->includes);
   if (r->answers.failed) Release(r->answers);
@@ -269,6 +271,95 @@ bool LocalAdd(LocalNames& set, const char* text, size_t length, uint32_t hash) {
   return true;
 }
 
+// ---- Names that records add before their turn -----------------------------
+// A worker scanning a target ahead asks whether a name is a type word: one
+// added by an earlier target not yet committed will be one at this
+// target's turn, so the worker guesses "yes" for it, and the committing
+// thread checks the guess where it stands in the record (kGuess). Each
+// name is kept with the first target (in the driver's order) whose record,
+// or a header it includes, adds it. Keys are two hashes of the name: a
+// name wrongly taken for another costs a wrong guess, found at its check.
+// The table has a fixed room; when it fills, no more names are kept.
+
+struct PendingNames {
+  struct Slot {
+    std::atomic<uint64_t> key;     // 0 when empty
+    std::atomic<uint32_t> first;   // 1 + the first target; 0 until set
+    uint32_t unused;
+  };
+  Slot* slots = nullptr;
+  size_t mask = 0;
+  std::atomic<size_t> count{0};
+};
+
+PendingNames* Pending = nullptr;
+
+inline uint64_t PendingKey(const char* text, size_t length, uint32_t hash) {
+  uint32_t second = 2166136261u ^ static_cast<uint32_t>(length);
+  for (size_t i = 0; i < length; ++i) second = (second ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  uint64_t key = (static_cast<uint64_t>(hash) << 32) | second;
+  return key != 0 ? key : 1;
+}
+
+PendingNames* NewPendingNames(size_t targets) {
+  size_t slots = size_t{1} << 16;
+  while (slots < targets * 128 && slots < (size_t{1} << 23)) slots *= 2;
+  PendingNames* names = new (std::nothrow) PendingNames;
+  if (names == nullptr) return nullptr;
+  names->slots = static_cast<PendingNames::Slot*>(PlatformAllocTable(slots * sizeof(PendingNames::Slot)));
+  if (names->slots == nullptr) {
+    delete names;
+    return nullptr;
+  }
+  names->mask = slots - 1;
+  return names;
+}
+
+void FreePendingNames(PendingNames* names) {
+  if (names == nullptr) return;
+  PlatformFreeTable(names->slots, (names->mask + 1) * sizeof(PendingNames::Slot));
+  delete names;
+}
+
+// The slot of key, or the empty one where it would go; nullptr when the
+// table is too full to look further.
+PendingNames::Slot* PendingFind(PendingNames& names, uint64_t key) {
+  size_t i = static_cast<size_t>(key) & names.mask;
+  for (size_t probes = 0; probes < 64; ++probes) {
+    PendingNames::Slot* slot = &names.slots[i];
+    uint64_t held = slot->key.load(std::memory_order_acquire);
+    if (held == key || held == 0) return slot;
+    i = (i + 1) & names.mask;
+  }
+  return nullptr;
+}
+
+// 1 + the first target that adds the name of key, or 0.
+uint32_t PendingFirst(PendingNames& names, uint64_t key) {
+  PendingNames::Slot* slot = PendingFind(names, key);
+  if (slot == nullptr || slot->key.load(std::memory_order_acquire) != key) return 0;
+  return slot->first.load(std::memory_order_acquire);
+}
+
+void PendingAdd(PendingNames& names, uint64_t key, uint32_t target) {
+  uint32_t first = target + 1;
+  for (;;) {
+    PendingNames::Slot* slot = PendingFind(names, key);
+    if (slot == nullptr) return;
+    uint64_t held = slot->key.load(std::memory_order_acquire);
+    if (held == 0) {
+      if (names.count.load(std::memory_order_relaxed) * 4 > (names.mask + 1) * 3) return;
+      if (!slot->key.compare_exchange_strong(held, key, std::memory_order_acq_rel) && held != key) continue;
+      if (held == 0) names.count.fetch_add(1, std::memory_order_relaxed);
+    }
+    uint32_t now = slot->first.load(std::memory_order_relaxed);
+    while ((now == 0 || now > first) &&
+           !slot->first.compare_exchange_weak(now, first, std::memory_order_acq_rel)) {
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 // ---- The scan of one file, recorded or replayed ----------------------------
@@ -289,6 +380,8 @@ struct Speculation {
   TagFields tagFields;                       // of the file's name
   LocalNames own;    // the names this file made type words
   LocalNames asked;  // the names answered "no" since the last include
+  LocalNames guessed;  // the names answered "yes" on a guess
+  uint32_t target = 0;  // the target at whose turn the file is scanned
   bool statementStart = false;
 };
 
@@ -310,18 +403,30 @@ static bool SpeculateTypeWord(Speculation* s, const char* text, size_t length, u
   }
   uint32_t q = s->questions++;
   bool yes = LocalContains(s->own, text, length, hash) ||
-             SharedNamesContains(*SharedTypeWords, text, length, hash);
-  Buffer& answers = s->record->answers;
-  if ((q & 7) == 0) PutByte(answers, 0);
-  if (yes && !answers.failed) answers.data[q >> 3] |= static_cast<unsigned char>(1u << (q & 7));
-  if (!yes && LocalAdd(s->asked, text, length, hash)) {
-    Put32(s->record->questions, static_cast<uint32_t>(s->record->events.used));
-    PutKind(s, kQuestion);
+             SharedNamesContains(*SharedTypeWords, text, length, hash) ||
+             LocalContains(s->guessed, text, length, hash);
+  EventKind kind = kQuestion;
+  if (!yes && !LocalContains(s->asked, text, length, hash)) {
+    // Asked for the first time since the last include: an earlier target
+    // may add it before this one's turn.
+    uint32_t first = PendingFirst(*Pending, PendingKey(text, length, hash));
+    if (first != 0 && first - 1 < s->target) {
+      yes = true;
+      kind = kGuess;
+      LocalAdd(s->guessed, text, length, hash);
+    } else {
+      LocalAdd(s->asked, text, length, hash);
+    }
+    if (kind == kQuestion) Put32(s->record->questions, static_cast<uint32_t>(s->record->events.used));
+    PutKind(s, kind);
     Put32(s->record->events, hash);
     Put32(s->record->events, q);
     PutByte(s->record->events, static_cast<unsigned char>(length));
     PutText(s->record->events, text, length);
   }
+  Buffer& answers = s->record->answers;
+  if ((q & 7) == 0) PutByte(answers, 0);
+  if (yes && !answers.failed) answers.data[q >> 3] |= static_cast<unsigned char>(1u << (q & 7));
   return yes;
 }
 
@@ -332,7 +437,11 @@ static void SpeculateAddTypeWord(Speculation* s, const char* text, size_t length
   if (SharedNamesContains(*SharedTypeWords, text, length, hash)) return;
   if (!LocalAdd(s->own, text, length, hash)) return;
   PutKind(s, kAdd);
-  Put32(s->record->addHashes, hash);
+  uint64_t key = PendingKey(text, length, hash);
+  if (Reserve(s->record->addKeys, 8)) {
+    std::memcpy(s->record->addKeys.data + s->record->addKeys.used, &key, 8);
+    s->record->addKeys.used += 8;
+  }
   Put32(s->record->events, hash);
   PutByte(s->record->events, static_cast<unsigned char>(length));
   PutText(s->record->events, text, length);
@@ -415,7 +524,8 @@ constexpr size_t kRevisionStep = 8;
 // A file this large takes a worker long enough that, claimed only when the
 // window reaches it, the committing thread would wait for it: idle workers
 // look at the sizes of the targets up to kSizesLookedAhead ahead, and claim
-// a large one early while the records so claimed are reckoned (at twice the
+// a large one early (one target further ahead than the window for each
+// KiB of it) while the records so claimed are reckoned (at twice the
 // file's size) to hold at most kEarlyBytesHeld.
 constexpr long long kLargeFile = 1 << 20;
 constexpr size_t kSizesLookedAhead = 16384;
@@ -518,8 +628,11 @@ void ReleaseRecord(Run& run, Slot& slot) {
 }
 
 // Records the scan of the text in r, made afresh.
-void RecordScan(Run& run, const char* path, Speculation& s, AheadRecord* r) {
+// Its names are kept as added at target's turn, for later targets' guesses.
+void RecordScan(Run& run, const char* path, size_t target, Speculation& s, AheadRecord* r) {
   s.replay = false;
+  s.target = static_cast<uint32_t>(target);
+  r->target = s.target;
   s.questions = 0;
   s.record = r;
   s.tagTemplate = &run.tagTemplate;
@@ -527,6 +640,7 @@ void RecordScan(Run& run, const char* path, Speculation& s, AheadRecord* r) {
   s.statementStart = false;
   LocalClear(s.own);
   LocalClear(s.asked);
+  LocalClear(s.guessed);
 
   // Every "no" that a name committed before this mark would have made "yes"
   // was seen by the worker; only names added after it are checked.
@@ -544,16 +658,23 @@ void RecordScan(Run& run, const char* path, Speculation& s, AheadRecord* r) {
   InputClose(frame);
   PutKind(&s, kEnd);
   s.record = nullptr;
-  r->failed = r->events.failed || r->addHashes.failed || r->questions.failed || r->includes.failed ||
-              r->answers.failed || s.own.failed || s.asked.failed;
-  if (s.own.failed || s.asked.failed) {
+  r->failed = r->events.failed || r->addKeys.failed || r->questions.failed || r->includes.failed ||
+              r->answers.failed || s.own.failed || s.asked.failed || s.guessed.failed;
+  if (s.own.failed || s.asked.failed || s.guessed.failed) {
     // Started afresh for the next file.
     s.own.failed = !LocalInit(s.own, 256);
     s.asked.failed = !LocalInit(s.asked, 256);
+    s.guessed.failed = !LocalInit(s.guessed, 256);
+  }
+  if (r->failed) return;
+  for (size_t k = 0; k < r->addKeys.used; k += 8) {
+    uint64_t key;
+    std::memcpy(&key, r->addKeys.data + k, 8);
+    PendingAdd(*Pending, key, static_cast<uint32_t>(target));
   }
 }
 
-bool ScanAhead(Run& run, const char* path, Speculation& s, AheadRecord* r) {
+bool ScanAhead(Run& run, const char* path, size_t target, Speculation& s, AheadRecord* r) {
   char* bytes = reinterpret_cast<char*>(r->text);
   size_t size = 0;
   bool read = PlatformReadWholeFile(path, run.avoiding ? &run.avoid : nullptr, bytes, r->textCapacity, size,
@@ -562,7 +683,7 @@ bool ScanAhead(Run& run, const char* path, Speculation& s, AheadRecord* r) {
   if (!read) return false;
   bool ended = false;
   r->length = ApplyTextMode(r->text, size, ended);
-  RecordScan(run, path, s, r);
+  RecordScan(run, path, target, s, r);
   return true;
 }
 
@@ -604,7 +725,8 @@ bool IncludesOf(const AheadRecord* r, IncludeList& out) {
 // builds, and the headers those include in turn. Each path is tried as
 // FollowInclude will try it: a quoted name beside its includer first, then
 // in IncludeDir.
-void RecordIncludedHeaders(Run& run, Speculation& s, const std::string& includer, IncludeList& includes) {
+void RecordIncludedHeaders(Run& run, Speculation& s, size_t target, const std::string& includer,
+                           IncludeList& includes) {
   struct Pending {
     std::string includer;
     IncludeList includes;
@@ -650,7 +772,7 @@ void RecordIncludedHeaders(Run& run, Speculation& s, const std::string& includer
           if (header != nullptr) {
             bool scanned = false;
             try {
-              scanned = ScanAhead(run, path.c_str(), s, header);
+              scanned = ScanAhead(run, path.c_str(), target, s, header);
             } catch (const std::bad_alloc&) {
               CurrentSpeculation = nullptr;
               CurrentFrame = nullptr;
@@ -689,7 +811,9 @@ void RecordIncludedHeaders(Run& run, Speculation& s, const std::string& includer
 }
 
 // True when a name that the record's file was told is no type word has
-// become one since the record was made: its replay would stop there.
+// become one since the record was made (its replay would stop there), or
+// is now known to be added by an earlier target (made again, the record
+// would guess it).
 bool Outdated(const AheadRecord* r) {
   if (r->failed) return false;
   const unsigned char* offsets = r->questions.data;
@@ -700,7 +824,10 @@ bool Outdated(const AheadRecord* r) {
     uint32_t hash;
     std::memcpy(&hash, p + 1, 4);
     size_t length = p[9];
-    if (SharedNamesContains(*SharedTypeWords, reinterpret_cast<const char*>(p + 10), length, hash)) return true;
+    const char* text = reinterpret_cast<const char*>(p + 10);
+    if (SharedNamesContains(*SharedTypeWords, text, length, hash)) return true;
+    uint32_t first = PendingFirst(*Pending, PendingKey(text, length, hash));
+    if (first != 0 && first - 1 < r->target) return true;
   }
   return false;
 }
@@ -709,10 +836,16 @@ bool Outdated(const AheadRecord* r) {
 // committing thread made before type words it asked about were added is
 // made again, from the text it holds, so that the committing thread need
 // not scan the file itself. False when there was none.
+// Records of large files claimed early are looked at first: the committing
+// thread would take longest to scan one of them again.
 bool ReviseOne(Run& run, Speculation& s, size_t from, size_t to) {
+  if (to <= from) return false;
   uint64_t now = SharedNamesMark(*SharedTypeWords);
-  for (size_t i = from; i < to; ++i) {
+  for (size_t k = from; k < 2 * to - from; ++k) {
+    bool earlyOnly = k < to;
+    size_t i = earlyOnly ? k : k - (to - from);
     Slot& slot = run.slots[i];
+    if (earlyOnly && slot.early.load(std::memory_order_relaxed) == 0) continue;
     // Looked at again only after some names were added: each look walks
     // the record's events.
     uint64_t checked = slot.checkedUpTo.load();
@@ -725,7 +858,7 @@ bool ReviseOne(Run& run, Speculation& s, size_t from, size_t to) {
       run.heldBytes.fetch_sub(SizeOf(r));
       Empty(r, false);
       try {
-        RecordScan(run, run.paths[i].c_str(), s, r);
+        RecordScan(run, run.paths[i].c_str(), i, s, r);
       } catch (const std::bad_alloc&) {
         // Half made: the committing thread scans the file from its text.
         CurrentSpeculation = nullptr;
@@ -762,11 +895,13 @@ void WorkerLoop(void* argument) {
   Speculation s;
   LocalInit(s.own, 256);
   LocalInit(s.asked, 256);
+  LocalInit(s.guessed, 256);
   struct Release {
     Speculation& s;
     ~Release() {
       LocalRelease(s.own);
       LocalRelease(s.asked);
+      LocalRelease(s.guessed);
     }
   } release{s};
   std::vector<long long> sizes;
@@ -792,7 +927,10 @@ void WorkerLoop(void* argument) {
           break;
         // Nothing in the window: a large file ahead is claimed early.
         while (!run->large.empty() && run->large.begin()->first < run->nextClaim) run->large.erase(run->large.begin());
-        if (!run->large.empty() && (earlyBytes == 0 || earlyBytes + run->large.begin()->second <= kEarlyBytesHeld)) {
+        // Claimed only so far ahead as its scan takes: the earlier it is
+        // scanned, the more names committed after may make it outdated.
+        if (!run->large.empty() && run->large.begin()->first < head + run->window + run->large.begin()->second / 2048 &&
+            (earlyBytes == 0 || earlyBytes + run->large.begin()->second <= kEarlyBytesHeld)) {
           auto first = run->large.begin();
           size_t target = first->first;
           size_t bytes = first->second;
@@ -858,7 +996,7 @@ void WorkerLoop(void* argument) {
     if (r != nullptr) {
       bool scanned = false;
       try {
-        scanned = ScanAhead(*run, run->paths[i].c_str(), s, r);
+        scanned = ScanAhead(*run, run->paths[i].c_str(), i, s, r);
       } catch (const std::bad_alloc&) {
         CurrentSpeculation = nullptr;
         CurrentFrame = nullptr;
@@ -893,7 +1031,7 @@ void WorkerLoop(void* argument) {
     slot.state.store(kReady);
     if (run->committerWaitsFor == i) run->committerWake.notify_one();
     }
-    if (!includes.empty()) RecordIncludedHeaders(*run, s, run->paths[i], includes);
+    if (!includes.empty()) RecordIncludedHeaders(*run, s, i, run->paths[i], includes);
   }
 }
 
@@ -934,10 +1072,15 @@ void Commit(AheadRecord* r, const char* name) {
   const unsigned char* p = r->events.data;
   // The table slots of the names to add are fetched some adds ahead, and
   // the text a slot refers to a few adds later.
-  const uint32_t* hashes = reinterpret_cast<const uint32_t*>(r->addHashes.data);
-  const size_t addCount = r->addHashes.used / 4;
+  const unsigned char* keys = r->addKeys.data;
+  const size_t addCount = r->addKeys.used / 8;
+  auto hashOf = [keys](size_t add) {
+    uint64_t key;
+    std::memcpy(&key, keys + 8 * add, 8);
+    return static_cast<uint32_t>(key >> 32);
+  };
   size_t adds = 0;
-  for (size_t i = 0; i < kSlotsFetchedAhead && i < addCount; ++i) SharedNamesPrefetch(*SharedTypeWords, hashes[i]);
+  for (size_t i = 0; i < kSlotsFetchedAhead && i < addCount; ++i) SharedNamesPrefetch(*SharedTypeWords, hashOf(i));
   for (;;) {
     unsigned char kind = *p++;
     // The serial scan looks at the key at every statement start.
@@ -952,8 +1095,9 @@ void Commit(AheadRecord* r, const char* name) {
         break;
       }
       case kAdd: {
-        if (adds + kSlotsFetchedAhead < addCount) SharedNamesPrefetch(*SharedTypeWords, hashes[adds + kSlotsFetchedAhead]);
-        if (adds + kTextsFetchedAhead < addCount) SharedNamesPrefetchText(*SharedTypeWords, hashes[adds + kTextsFetchedAhead]);
+        if (adds + kSlotsFetchedAhead < addCount) SharedNamesPrefetch(*SharedTypeWords, hashOf(adds + kSlotsFetchedAhead));
+        if (adds + kTextsFetchedAhead < addCount)
+          SharedNamesPrefetchText(*SharedTypeWords, hashOf(adds + kTextsFetchedAhead));
         ++adds;
         uint32_t hash = Get32(p);
         size_t length = *p++;
@@ -967,6 +1111,19 @@ void Commit(AheadRecord* r, const char* name) {
         size_t length = *p++;
         if (SharedNamesAddedSince(*SharedTypeWords, reinterpret_cast<const char*>(p), length, hash, r->mark)) {
           // A file committed before made the name a type word.
+          ScanAgain(r, name, true, question);
+          return;
+        }
+        p += length + 1;
+        break;
+      }
+      case kGuess: {
+        uint32_t hash = Get32(p);
+        uint32_t question = Get32(p);
+        size_t length = *p++;
+        if (!SharedNamesContains(*SharedTypeWords, reinterpret_cast<const char*>(p), length, hash)) {
+          // The file that was to make it a type word before this one's
+          // turn did not.
           ScanAgain(r, name, true, question);
           return;
         }
@@ -1019,6 +1176,8 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
   PlatformReturnLargeBlocks();
   SharedTypeWords = SharedNamesCreate();
   if (SharedTypeWords == nullptr) DieOfMemory();
+  Pending = NewPendingNames(run->paths.size());
+  if (Pending == nullptr) DieOfMemory();
   for (const NameNode* node = TypeNames.first; node != nullptr; node = node->next) {
     if (!SharedNamesAdd(*SharedTypeWords, node->name, node->length, NameHash(node->name, node->length)))
       DieOfMemory();
@@ -1038,6 +1197,8 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
   if (run->workers.empty()) {
     SharedNamesDestroy(SharedTypeWords);
     SharedTypeWords = nullptr;
+    FreePendingNames(Pending);
+    Pending = nullptr;
     delete[] run->slots;
     delete run;
     return false;
@@ -1228,4 +1389,6 @@ void StopScanningAhead() {
   CommitScannedAheadHook = nullptr;
   SharedNamesDestroy(SharedTypeWords);
   SharedTypeWords = nullptr;
+  FreePendingNames(Pending);
+  Pending = nullptr;
 }

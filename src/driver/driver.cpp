@@ -18,6 +18,7 @@
 #include "scan/parallel.h"
 #include "scan/source_file.h"
 #include "targets/command_line.h"
+#include "targets/file_search.h"
 #include "targets/name_list.h"
 
 static const char kProfileName[] = "zemrak.ini";
@@ -114,6 +115,8 @@ int ZemrakMain(int argc, char** argv) {
   if (!PlatformExists(profile.c_str())) profile = std::string(ProgramDir) + kProfileName;
   LoadSettings(profile.c_str());
 
+  unsigned threads = ThreadsForRun();
+  ListingHelpers = threads > 1 ? threads - 1 : 0;
   ParseCommandLine(argc, argv);
   if (TargetFiles.first == nullptr) {
     ReportError(kMsgNoFileFound);
@@ -122,7 +125,7 @@ int ZemrakMain(int argc, char** argv) {
 
   ConsoleWriteText(kStartBanner, std::strlen(kStartBanner));
   ConsoleFlush();
-  ProcessTargets(ThreadsForRun());
+  ProcessTargets(threads);
 
   if (TagFileOpened()) CloseTagFile();
   return TagWriteFailed() ? 1 : 0;

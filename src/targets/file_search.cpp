@@ -1,6 +1,9 @@
 #include "targets/file_search.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +23,27 @@ struct Listing {
   std::vector<DirEntry> entries;
 };
 std::unordered_map<std::string, Listing>* searchListings = nullptr;
+
+// With ListingHelpers, threads list the directories the search will come
+// to while it is busy with earlier ones, in the order it comes to them.
+// The search takes a listing from them, or lists the directory itself when
+// none has begun it. The directories do not change while the command line
+// is read, so who lists one makes no difference.
+struct Prefetch {
+  enum State { kQueued, kListing, kListed };
+  struct Entry {
+    State state = kQueued;
+    Listing listing;
+  };
+  std::mutex lock;
+  std::condition_variable work;    // for the helpers
+  std::condition_variable listed;  // for the search
+  std::deque<std::string> queue;   // the next directory first
+  std::unordered_map<std::string, Entry> entries;
+  bool stop = false;
+  std::vector<PlatformThread> threads;
+};
+Prefetch* prefetch = nullptr;
 
 // Only .c and .h files are sources; the extension is the last dot of the
 // (folded) name and what follows it.
@@ -44,6 +68,79 @@ bool UsableInPath(const std::string& name) {
   return true;
 }
 
+// The subdirectory paths of a listing that the search goes into, in order.
+void SubdirectoriesOf(const std::string& baseDir, const std::vector<DirEntry>& entries,
+                      std::vector<std::string>& out) {
+  out.clear();
+  for (const DirEntry& entry : entries) {
+    if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') continue;
+    if (!UsableInPath(entry.name)) continue;
+    std::string name = entry.name;
+    FoldLower(name);
+    out.push_back(baseDir + name + HostSeparator());
+  }
+}
+
+// Queues the subdirectories to be listed next, the first first. Under the lock.
+void QueueSubdirectories(Prefetch& p, const std::vector<std::string>& dirs) {
+  bool added = false;
+  for (size_t i = dirs.size(); i > 0; --i) {
+    if (!p.entries.emplace(dirs[i - 1], Prefetch::Entry()).second) continue;
+    p.queue.push_front(dirs[i - 1]);
+    added = true;
+  }
+  if (added) p.work.notify_all();
+}
+
+void ListAhead(void* argument) {
+  Prefetch& p = *static_cast<Prefetch*>(argument);
+  std::vector<std::string> dirs;
+  std::unique_lock<std::mutex> guard(p.lock);
+  for (;;) {
+    p.work.wait(guard, [&] { return p.stop || !p.queue.empty(); });
+    if (p.stop) return;
+    std::string dir = std::move(p.queue.front());
+    p.queue.pop_front();
+    auto found = p.entries.find(dir);
+    if (found == p.entries.end() || found->second.state != Prefetch::kQueued) continue;
+    found->second.state = Prefetch::kListing;
+    guard.unlock();
+    Listing listing;
+    listing.listed = PlatformListDirectory(dir.c_str(), listing.entries);
+    SubdirectoriesOf(dir, listing.entries, dirs);
+    guard.lock();
+    Prefetch::Entry& entry = p.entries[dir];
+    entry.listing = std::move(listing);
+    entry.state = Prefetch::kListed;
+    QueueSubdirectories(p, dirs);
+    p.listed.notify_all();
+  }
+}
+
+// The listing of baseDir, from the helpers when one has it or is making it.
+bool ListDirectory(const std::string& baseDir, std::vector<DirEntry>& entries) {
+  if (prefetch != nullptr) {
+    Prefetch& p = *prefetch;
+    std::unique_lock<std::mutex> guard(p.lock);
+    auto found = p.entries.find(baseDir);
+    if (found == p.entries.end()) found = p.entries.emplace(baseDir, Prefetch::Entry()).first;
+    // Other entries may be added meanwhile: the element stays where it is.
+    Prefetch::Entry& entry = found->second;
+    if (entry.state != Prefetch::kQueued) {
+      p.listed.wait(guard, [&] { return entry.state == Prefetch::kListed; });
+      entries = std::move(entry.listing.entries);
+      return entry.listing.listed;
+    }
+    entry.state = Prefetch::kListing;
+  }
+  bool listed = PlatformListDirectory(baseDir.c_str(), entries);
+  if (prefetch != nullptr) {
+    std::lock_guard<std::mutex> guard(prefetch->lock);
+    prefetch->entries[baseDir].state = Prefetch::kListed;
+  }
+  return listed;
+}
+
 // One directory of the search: its subdirectories first, depth first, in
 // listing order, then its own files. The listing is read whole once and
 // serves both steps.
@@ -57,16 +154,22 @@ void SearchDirectory(NameList& list, const std::string& baseDir, const std::stri
     auto known = searchListings->find(baseDir);
     if (known == searchListings->end()) {
       std::vector<DirEntry> entries;
-      bool listed = PlatformListDirectory(baseDir.c_str(), entries);
+      bool listed = ListDirectory(baseDir, entries);
       known = searchListings->emplace(baseDir, Listing{listed, std::move(entries)}).first;
     }
     if (!known->second.listed) return;
     listing = &known->second.entries;
-  } else if (!PlatformListDirectory(baseDir.c_str(), ownEntries)) {
+  } else if (!ListDirectory(baseDir, ownEntries)) {
     return;
   }
   const std::vector<DirEntry>& entries = *listing;
 
+  if (Settings.SearchSubDir == 1 && prefetch != nullptr) {
+    std::vector<std::string> dirs;
+    SubdirectoriesOf(baseDir, entries, dirs);
+    std::lock_guard<std::mutex> guard(prefetch->lock);
+    QueueSubdirectories(*prefetch, dirs);
+  }
   if (Settings.SearchSubDir == 1) {
     for (const DirEntry& entry : entries) {
       if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') continue;
@@ -120,11 +223,33 @@ void ExpandFileSpec(NameList& list, const char* spec) {
   SearchDirectory(list, baseDir, pattern);
 }
 
+unsigned ListingHelpers = 0;
+
 void BeginSpecBatch() {
   if (searchListings == nullptr) searchListings = new std::unordered_map<std::string, Listing>;
+  if (prefetch == nullptr && ListingHelpers > 0 && Settings.SearchSubDir == 1) {
+    prefetch = new Prefetch;
+    // A thread that cannot be had leaves the listing to the others, or to
+    // the search alone.
+    for (unsigned i = 0; i < ListingHelpers; ++i) {
+      PlatformThread thread;
+      if (!PlatformStartThread(ListAhead, prefetch, thread)) break;
+      prefetch->threads.push_back(thread);
+    }
+  }
 }
 
 void EndSpecBatch() {
+  if (prefetch != nullptr) {
+    {
+      std::lock_guard<std::mutex> guard(prefetch->lock);
+      prefetch->stop = true;
+      prefetch->work.notify_all();
+    }
+    for (PlatformThread& thread : prefetch->threads) PlatformJoinThread(thread);
+    delete prefetch;
+    prefetch = nullptr;
+  }
   delete searchListings;
   searchListings = nullptr;
 }

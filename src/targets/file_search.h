@@ -16,3 +16,7 @@ void ExpandFileSpec(NameList& list, const char* spec);
 // one command line, read in one go before anything is scanned.
 void BeginSpecBatch();
 void EndSpecBatch();
+
+// Threads that list directories ahead of a batch's search with
+// SearchSubDir; 0 (the default) lists each as the search comes to it.
+extern unsigned ListingHelpers;

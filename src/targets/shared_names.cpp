@@ -285,8 +285,10 @@ bool SharedNamesAdd(SharedNames& set, const char* text, size_t length, uint32_t 
   }
   uint32_t ref = StoreText(set, text, length);
   if (ref == 0) return false;
-  // Half way to the next growth, the slots it will take are asked for.
-  if ((set.count + 1) * 16 == (t->mask + 1) * 5) set.slotsWanted.store((t->mask + 1) * 2, std::memory_order_release);
+  // A table is grown to twice its slots at 5 in 8 of them used, so it
+  // starts with 5 in 16 used: at 7 in 16, the slots of the next one are
+  // asked for.
+  if ((set.count + 1) * 16 == (t->mask + 1) * 7) set.slotsWanted.store((t->mask + 1) * 2, std::memory_order_release);
   t->slots[i].store((static_cast<uint64_t>(hash) << 32) | ref, std::memory_order_release);
   Remember(set, hash);
   ++set.count;

@@ -303,7 +303,7 @@ inline uint64_t PendingKey(const char* text, size_t length, uint32_t hash) {
 
 PendingNames* NewPendingNames(size_t targets) {
   size_t slots = size_t{1} << 16;
-  while (slots < targets * 128 && slots < (size_t{1} << 23)) slots *= 2;
+  while (slots < targets * 64 && slots < (size_t{1} << 22)) slots *= 2;
   PendingNames* names = new (std::nothrow) PendingNames;
   if (names == nullptr) return nullptr;
   names->slots = static_cast<PendingNames::Slot*>(PlatformAllocTable(slots * sizeof(PendingNames::Slot)));
@@ -578,12 +578,55 @@ struct Run {
   std::mutex spareLock;
   std::vector<AheadRecord*> spare;
   size_t spareKept = 0;  // records kept beyond this many are released
+  // Bytes of the blocks that emptying the spare records would give back,
+  // at most (a record taken meanwhile is emptied by its taker). Past
+  // kSpareBytesHeld, a waiting worker is woken to give them back.
+  std::atomic<size_t> spareBytes{0};
 };
+
+constexpr size_t kSpareBytesHeld = size_t{32} << 20;
+
+// The bytes of the blocks of r that Empty gives back.
+size_t LargeBytes(const AheadRecord* r) {
+  size_t bytes = r->textCapacity > kLargestKeptBlock ? r->textCapacity : 0;
+  for (const Buffer* b : {&r->events, &r->addKeys, &r->questions, &r->includes, &r->answers})
+    if (b->capacity > kLargestKeptBlock) bytes += b->capacity;
+  return bytes;
+}
 
 void PutSpare(Run& run, AheadRecord* r) {
   if (r == nullptr) return;
+  size_t large = LargeBytes(r);
+  {
+    std::lock_guard<std::mutex> guard(run.spareLock);
+    run.spare.push_back(r);
+  }
+  // Woken without the run's lock, which the caller may hold: a worker that
+  // misses it gives them back the next time it looks.
+  if (large != 0 && run.spareBytes.fetch_add(large) + large > kSpareBytesHeld) run.workersWake.notify_one();
+}
+
+// On a worker: every spare record emptied, the ones beyond spareKept
+// released.
+void EmptySpares(Run& run) {
+  std::vector<AheadRecord*> taken;
+  {
+    std::lock_guard<std::mutex> guard(run.spareLock);
+    taken.swap(run.spare);
+    run.spare.reserve(taken.capacity());
+  }
+  run.spareBytes.store(0);
+  std::vector<AheadRecord*> kept;
+  for (AheadRecord* r : taken) {
+    if (kept.size() < run.spareKept) {
+      Empty(r);
+      kept.push_back(r);
+    } else {
+      Free(r);
+    }
+  }
   std::lock_guard<std::mutex> guard(run.spareLock);
-  run.spare.push_back(r);
+  for (AheadRecord* r : kept) run.spare.push_back(r);
 }
 
 // On a worker only.
@@ -982,6 +1025,12 @@ void WorkerLoop(void* argument) {
                         : run->nextClaim >= head + run->window ? run->nextClaim - run->window / 2
                                                                 : head + 1;
         if (wakeAt < run->wakeAt) run->wakeAt = wakeAt;
+        if (run->spareBytes.load() > kSpareBytesHeld) {
+          guard.unlock();
+          EmptySpares(*run);
+          guard.lock();
+          continue;
+        }
         ++run->workersWaiting;
         run->workersWake.wait(guard);
         --run->workersWaiting;

@@ -740,6 +740,25 @@ AheadRecord* NewRecord(Run& run) {
   return r;
 }
 
+// The record of path scanned ahead at target's turn; none when the file was
+// not read or memory ran out (the committing thread then reads it itself).
+AheadRecord* RecordAhead(Run& run, const char* path, size_t target, Speculation& s) {
+  AheadRecord* r = NewRecord(run);
+  if (r == nullptr) return nullptr;
+  bool scanned = false;
+  try {
+    scanned = ScanAhead(run, path, target, s, r);
+  } catch (const std::bad_alloc&) {
+    CurrentSpeculation = nullptr;
+    CurrentFrame = nullptr;
+    PendingChar = 0;
+  }
+  if (scanned) return r;
+  Empty(r);
+  PutSpare(run, r);
+  return nullptr;
+}
+
 // Headers recorded ahead take at most this many bytes.
 constexpr size_t kHeaderBytesHeld = size_t{128} << 20;
 
@@ -811,22 +830,7 @@ void RecordIncludedHeaders(Run& run, Speculation& s, size_t target, const std::s
             }
           }
           // From here the entry is made ready whatever happens.
-          AheadRecord* header = NewRecord(run);
-          if (header != nullptr) {
-            bool scanned = false;
-            try {
-              scanned = ScanAhead(run, path.c_str(), target, s, header);
-            } catch (const std::bad_alloc&) {
-              CurrentSpeculation = nullptr;
-              CurrentFrame = nullptr;
-              PendingChar = 0;
-            }
-            if (!scanned) {
-              Empty(header);
-              PutSpare(run, header);
-              header = nullptr;
-            }
-          }
+          AheadRecord* header = RecordAhead(run, path.c_str(), target, s);
           IncludeList inner;
           if (header != nullptr) {
             run.headerBytes.fetch_add(SizeOf(header));
@@ -1040,27 +1044,11 @@ void WorkerLoop(void* argument) {
     Slot& slot = run->slots[i];
     int expected = kWaiting;
     if (!early && !slot.state.compare_exchange_strong(expected, kClaimed)) continue;
-    AheadRecord* r = NewRecord(*run);
+    AheadRecord* r = RecordAhead(*run, run->paths[i].c_str(), i, s);
+    // Taken before the record is handed over: the committing thread may
+    // release it at once.
     IncludeList includes;
-    if (r != nullptr) {
-      bool scanned = false;
-      try {
-        scanned = ScanAhead(*run, run->paths[i].c_str(), i, s, r);
-      } catch (const std::bad_alloc&) {
-        CurrentSpeculation = nullptr;
-        CurrentFrame = nullptr;
-        PendingChar = 0;
-      }
-      if (!scanned) {
-        Empty(r);
-        PutSpare(*run, r);
-        r = nullptr;
-      } else {
-        // Taken before the record is handed over: the committing thread
-        // may release it at once.
-        IncludesOf(r, includes);
-      }
-    }
+    if (r != nullptr) IncludesOf(r, includes);
     {
     std::lock_guard<std::mutex> guard(run->lock);
     if (i < run->head.load(std::memory_order_relaxed)) {

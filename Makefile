@@ -137,7 +137,7 @@ clean:
 FUZZ_SECONDS ?= 60
 
 # The unit and end-to-end tests under valgrind memcheck; the end-to-end
-# tests' runs of the program are traced too. Memory the design keeps for
+# tests' runs of the program are traced too. Memory the program keeps for
 # the whole run (list blocks referred to from inside) is "possibly lost"
 # and not an error; anything definitely lost is.
 VALGRIND ?= valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \

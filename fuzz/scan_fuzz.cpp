@@ -183,11 +183,13 @@ int ScanFiles(const Setup& setup, const uint8_t* header, const std::vector<std::
 // A run with every file a target, f0.c first, on threads threads as the
 // driver makes it (each record made before the first file's turn): the
 // tags file's bytes and the console's.
+void EveryRecordMade() {}
+
 std::string RunAllAsTargets(const Setup& setup, const uint8_t* header, const std::vector<std::string>& files,
                             const TemplateCase& templ, unsigned threads) {
   PrepareRun(setup, header, files, templ);
   for (const std::string& path : setup.paths) ListAdd(TargetFiles, path.c_str());
-  ProcessTargets(threads, true);
+  ProcessTargets(threads, EveryRecordMade);
   CloseTagFile();
   return ReadFileBytes(setup.tagsPath) + "\n--- console ---\n" + FakeConsoleOutput();
 }

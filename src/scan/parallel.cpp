@@ -539,6 +539,10 @@ struct Run {
   size_t window = 0;
   bool avoiding = false;
   FileId avoid{};  // the tags file: never read ahead
+  // The committing thread's: the tags file when the run made it (it did
+  // not exist at the start), known once it is.
+  bool made = false;
+  FileId madeTags{};
   TagTemplate tagTemplate;  // OutputFormat taken apart
 
   std::mutex lock;
@@ -1274,7 +1278,20 @@ namespace {
 // reads it whole; its record is replayed when the file holds the text it
 // was made from (with the file open meanwhile, as it would be while
 // scanned), else the text read here is scanned. 0 when it cannot be opened.
-int ReplayHeader(AheadRecord* r, const char* name) {
+// True when name is the tags file, made during the run: a worker may have
+// read it ahead, and it grows while it is scanned.
+bool IsTagsFileMadeByTheRun(Run& run, const char* name) {
+  if (run.avoiding || !TagFileOpened()) return false;
+  if (!run.made) run.made = PlatformOutputFileId(Settings.OutputFileName, run.madeTags);
+  FileId id;
+  return run.made && PlatformOutputFileId(name, id) && id.device == run.madeTags.device &&
+         id.file == run.madeTags.file;
+}
+
+int ReplayHeader(Run& run, AheadRecord* r, const char* name) {
+  // Read as the serial run reads it, block by block while its own tags go on
+  // growing it.
+  if (IsTagsFileMadeByTheRun(run, name)) return -1;
   int handle = PlatformOpenRead(name);
   if (handle < 0) return 0;
   std::string shown;
@@ -1343,7 +1360,7 @@ int CommitHeader(Run* run, const char* name) {
   entry->record = nullptr;
   if (r == nullptr) return -1;
   run->headerBytes.fetch_sub(SizeOf(r));
-  int result = ReplayHeader(r, name);
+  int result = ReplayHeader(*run, r, name);
   PutSpare(*run, r);
   return result;
 }

@@ -1146,25 +1146,19 @@ void Commit(AheadRecord* r, const char* name) {
         p += length + 1;
         break;
       }
-      case kQuestion: {
-        uint32_t hash = Get32(p);
-        uint32_t question = Get32(p);
-        size_t length = *p++;
-        if (SharedNamesAddedSince(*SharedTypeWords, reinterpret_cast<const char*>(p), length, hash, r->mark)) {
-          // A file committed before made the name a type word.
-          ScanAgain(r, name, true, question);
-          return;
-        }
-        p += length + 1;
-        break;
-      }
+      case kQuestion:
       case kGuess: {
         uint32_t hash = Get32(p);
         uint32_t question = Get32(p);
         size_t length = *p++;
-        if (!SharedNamesContains(*SharedTypeWords, reinterpret_cast<const char*>(p), length, hash)) {
-          // The file that was to make it a type word before this one's
-          // turn did not.
+        const char* text = reinterpret_cast<const char*>(p);
+        // A "no" fails when a file committed before made the name a type
+        // word; a guessed "yes" when the file that was to make it one
+        // before this one's turn did not.
+        bool fails = (kind & ~kAfterStatementStart) == kQuestion
+                         ? SharedNamesAddedSince(*SharedTypeWords, text, length, hash, r->mark)
+                         : !SharedNamesContains(*SharedTypeWords, text, length, hash);
+        if (fails) {
           ScanAgain(r, name, true, question);
           return;
         }

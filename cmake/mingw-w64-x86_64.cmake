@@ -25,5 +25,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # wine64 is not on PATH on Debian; the loader is.
 find_program(ZEMRAK_WINE NAMES wine /usr/lib/wine/wine64)
 if(ZEMRAK_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEMRAK_WINE})
+  # Through wine-run, which starts a test again when Wine's loader could not.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run ${ZEMRAK_WINE})
 endif()

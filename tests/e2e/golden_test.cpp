@@ -286,6 +286,10 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
+// Wine's commands are started through tools/wine-run, which starts one
+// again when Wine's loader gave up before the program ran.
+std::string WineRun() { return (fs::path(ZEMRAK_SOURCE_DIR) / "tools" / "wine-run").string(); }
+
 // The run directory as the program sees it when it runs there, folded and
 // with its closing separator, or why it cannot be had. Under Wine the
 // directory's Windows path is what winepath makes of it.
@@ -300,7 +304,7 @@ bool RunDirSpelling(const fs::path& scratch, const fs::path& runDir, std::string
     why = "no winepath on PATH";
     return false;
   }
-  RunResult run = RunIn({winepath, "-w", runDir.string()}, scratch, "/dev/null",
+  RunResult run = RunIn({WineRun(), winepath, "-w", runDir.string()}, scratch, "/dev/null",
                         scratch / "winepath.out", scratch / "winepath.err");
   fs::remove(scratch / "winepath.out");
   fs::remove(scratch / "winepath.err");
@@ -329,7 +333,7 @@ RunResult RunProgram(const fs::path& scratch, const fs::path& runDir,
   if (TheHost().windows) {
     const std::string wine = FindOnPath("wine");
     if (wine.empty()) return result;
-    argv.push_back(wine);
+    argv = {WineRun(), wine};
   }
   std::error_code error;
   const fs::path program = fs::canonical(TheHost().program, error);

@@ -58,22 +58,11 @@ void ReportAsm() {
   }
 }
 
-bool EscapeStop(const char* name) {
-  if (!EscapeHeld()) return false;
+void EscapeStopped(const char* name) {
   ConsolePrint(kMsgInterrupted, name);
   ConsoleFlush();
   WaitEscapeRelease();
   while (PollKey() != 0) {
   }
   DrainKeyboard();
-  return true;
-}
-
-bool EscapeStopsScan() {
-  Speculation* s = CurrentSpeculation;
-  if (s != nullptr) {
-    ScanAheadHooks.statementStart(s);
-    return false;
-  }
-  return EscapeStop(CurrentFrame->shownName.c_str());
 }

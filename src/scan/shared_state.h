@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scan/input.h"
+#include "scan/keyboard.h"
 #include "targets/name_list.h"
 #include "targets/shared_names.h"
 
@@ -60,12 +62,26 @@ void TagName(uint32_t line, const char* name);
 // The asm message for the file of CurrentFrame at its current line.
 void ReportAsm();
 
+// The ESC stop of the file named name, once the key was found held: the
+// message, the wait for the key's release, the keyboard emptied.
+void EscapeStopped(const char* name);
+
+// The ESC stop of the file named name, when the key is held. True when it
+// was held.
+inline bool EscapeStop(const char* name) {
+  if (EscapeHeld() == 0) return false;
+  EscapeStopped(name);
+  return true;
+}
+
 // At statement start: true when ESC stops the scan of the file of
 // CurrentFrame (the message written, the key released and the keyboard
-// emptied).
-bool EscapeStopsScan();
-
-
-// The ESC stop of the file named name, when the key is held: the message,
-// the wait for the key's release, the keyboard emptied. True when it was held.
-bool EscapeStop(const char* name);
+// emptied). Asked at every statement, so the test stays here.
+inline bool EscapeStopsScan() {
+  Speculation* s = CurrentSpeculation;
+  if (s != nullptr) {
+    ScanAheadHooks.statementStart(s);
+    return false;
+  }
+  return EscapeStop(CurrentFrame->shownName.c_str());
+}

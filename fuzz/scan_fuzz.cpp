@@ -226,8 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int result = ScanFiles(setup, data, files, templ);
   FUZZ_CHECK(result == 1, "the target file was not processed");
-  FUZZ_CHECK(CurrentFrame == nullptr, "a frame is left after the run");
-  FUZZ_CHECK(PendingChar == 0, "a character is left pending: " + std::to_string(PendingChar));
+  FUZZ_CHECK(CurrentFrame() == nullptr, "a frame is left after the run");
+  FUZZ_CHECK(PendingChar() == 0, "a character is left pending: " + std::to_string(PendingChar()));
 
   std::map<std::string, std::string> texts;
   std::vector<const RecordedTag*> written;

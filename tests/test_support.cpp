@@ -30,8 +30,8 @@ void ResetRunState(const char* currentDir, const char* programDir) {
   ListReset(DoneFiles);
   ListReset(SkipNames);
   ListReset(TypeNames);
-  CurrentFrame = nullptr;
-  PendingChar = 0;
+  CurrentFrame() = nullptr;
+  PendingChar() = 0;
   ResetTagWriter();
   FakeConsoleReset();
   ResetRecordedFiles();

@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/thread_block.h"
+
+thread_local ThreadBlock ThisThreadBlock = {};
 
 namespace {
 

@@ -4,6 +4,12 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/thread_block.h"
+
+// The template of every thread's block, in the TLS section between
+// _tls_start (.tls) and _tls_end (.tls$ZZZ): the linker sorts the .tls$
+// sections by name.
+alignas(16) unsigned char ThreadBlockTemplate[kThreadBlockBytes] __attribute__((section(".tls$ZEMRAK"))) = {};
 
 namespace {
 

@@ -80,11 +80,11 @@ static int HandleInclude(char* token) {
   }
   token[nameLength] = '\0';
   if (!unusable) {
-    Speculation* s = CurrentSpeculation;
+    Speculation* s = CurrentSpeculation();
     if (s != nullptr) {
       ScanAheadHooks.include(s, token, closer == '"');
     } else {
-      FollowInclude(CurrentFrame->name, token, closer == '"');
+      FollowInclude(CurrentFrame()->name, token, closer == '"');
     }
   }
   SkipDirectiveLine();
@@ -106,7 +106,7 @@ int HandleDirective(char* token) {
     // The name becomes a type word and is tagged; the two are independent,
     // and the tag's work hides the wait for the type words' index.
     uint32_t hash = PrepareTypeWord(token, length);
-    if (Settings.Define == 1) TagName(CurrentFrame->line, token);
+    if (Settings.Define == 1) TagName(CurrentFrame()->line, token);
     AddTypeWord(token, length, hash);
     SkipDirectiveLine();
     return 0;

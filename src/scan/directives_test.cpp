@@ -96,14 +96,14 @@ TEST(HandleDirective, ResultAndWhatIsPassedOver) {
     SourceFrame frame{};
     ASSERT_TRUE(InputOpen(frame, path.c_str()));
     frame.name = path.c_str();
-    CurrentFrame = &frame;
+    CurrentFrame() = &frame;
     char token[kTokenSize];
     EXPECT_EQ(HandleDirective(token), c.result);
     NextToken(token);
     EXPECT_STREQ(token, c.next);
     InputClose(frame);
-    CurrentFrame = nullptr;
-    PendingChar = 0;
+    CurrentFrame() = nullptr;
+    PendingChar() = 0;
   }
 }
 

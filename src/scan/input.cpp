@@ -8,12 +8,6 @@
 #include "config/settings.h"
 #include "platform/platform.h"
 
-// Pushed and popped by ProcessSourceFile.
-thread_local SourceFrame* CurrentFrame = nullptr;
-
-// Emptied by ScanSource at the end of every scan; written by UnreadChar.
-thread_local unsigned char PendingChar = 0;
-
 // Reading block of a file whose size is unknown or large. Small files get a
 // buffer of their own size, so that a deep include chain of small headers
 // holds little memory.
@@ -168,11 +162,11 @@ static inline bool HasInput(const SourceFrame* f) {
 }
 
 static inline unsigned char GetChar() {
-  SourceFrame* f = CurrentFrame;
+  SourceFrame* f = CurrentFrame();
   unsigned char c;
-  if (PendingChar != 0) {
-    c = PendingChar;
-    PendingChar = 0;
+  if (PendingChar() != 0) {
+    c = PendingChar();
+    PendingChar() = 0;
   } else {
     if (!HasInput(f)) return kEndOfInput;
     c = TakeByte(f);
@@ -184,25 +178,25 @@ static inline unsigned char GetChar() {
 // The character after a slash, looked at before it is taken. The slot is
 // empty here (the slash was just read), so the character lies in the block.
 static inline unsigned char PeekChar() {
-  if (PendingChar != 0) return PendingChar;
-  SourceFrame* f = CurrentFrame;
+  if (PendingChar() != 0) return PendingChar();
+  SourceFrame* f = CurrentFrame();
   return HasInput(f) ? PeekByte(f) : kEndOfInput;
 }
 
 // Takes the character PeekChar gave; it is never a newline (callers take
 // only a comment's '*' or '/', or a Shift-JIS second byte).
 static inline void TakePeeked() {
-  if (PendingChar != 0) {
-    PendingChar = 0;
+  if (PendingChar() != 0) {
+    PendingChar() = 0;
   } else {
-    SourceFrame* f = CurrentFrame;
+    SourceFrame* f = CurrentFrame();
     if (HasInput(f)) TakeByte(f);
   }
 }
 
 void SkipPlain(const StopTable& stops) {
-  SourceFrame* f = CurrentFrame;
-  if (PendingChar != 0 || !HasInput(f)) return;
+  SourceFrame* f = CurrentFrame();
+  if (PendingChar() != 0 || !HasInput(f)) return;
   const unsigned char* p = f->next;
   uint32_t lines = 0;
   for (;;) {
@@ -270,8 +264,8 @@ void TakeSjisTrail() {
 }
 
 void UnreadChar(unsigned char c) {
-  PendingChar = c;
-  if (c == '\n' && CurrentFrame != nullptr) --CurrentFrame->line;
+  PendingChar() = c;
+  if (c == '\n' && CurrentFrame() != nullptr) --CurrentFrame()->line;
 }
 
 // Reads up to and including the next newline; returns the newline, or 0xFF
@@ -356,11 +350,11 @@ static inline bool FastToken(SourceFrame* f, char* token, size_t& length, bool& 
 }
 
 size_t NextToken(char* token) {
-  SourceFrame* f = CurrentFrame;
+  SourceFrame* f = CurrentFrame();
   if (!HasInput(f)) return 0;
   size_t length = 0;
   bool blankAfterWord = false;
-  if (PendingChar == 0 && FastToken(f, token, length, blankAfterWord)) {
+  if (PendingChar() == 0 && FastToken(f, token, length, blankAfterWord)) {
     token[length] = '\0';
     return length;
   }
@@ -387,7 +381,7 @@ size_t NextToken(char* token) {
       // The rest of the run straight from the block; the sentinel ends it.
       // A word longer than a token is cut, the rest of its run dropped.
       const unsigned char* p = f->next;
-      if (PendingChar == 0) {
+      if (PendingChar() == 0) {
         while (kClass.of[*p] == kWord) {
           if (length < kTokenSize - 1) token[length++] = static_cast<char>(*p);
           ++p;
@@ -426,8 +420,8 @@ void SkipBlockComment(int depth) {
       GetChar();
     }
     prev = cur;
-    const SourceFrame* f = CurrentFrame;
-    if (PendingChar == 0 && HasInput(f) && !kBlockCommentStops.at[*f->next]) {
+    const SourceFrame* f = CurrentFrame();
+    if (PendingChar() == 0 && HasInput(f) && !kBlockCommentStops.at[*f->next]) {
       SkipPlain(kBlockCommentStops);
       prev = ' ';
     }
@@ -450,8 +444,8 @@ void SkipLiteral(unsigned char quote) {
 // brackets into depth. A closer or separator at depth 0, and whatever the
 // kinds say to look at, is left to the caller.
 static void PassBalanced(const BalanceTable& kinds, long long& depth) {
-  SourceFrame* f = CurrentFrame;
-  if (PendingChar != 0 || !HasInput(f)) return;
+  SourceFrame* f = CurrentFrame();
+  if (PendingChar() != 0 || !HasInput(f)) return;
   const unsigned char* p = f->next;
   uint32_t lines = 0;
   long long open = depth;

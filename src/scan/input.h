@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+
+#include "platform/thread_block.h"
 
 // The record of one file being scanned, made by ProcessSourceFile for the
 // length of its call. The fields after line belong to the buffered reading.
@@ -25,9 +28,29 @@ struct SourceFrame {
   bool ended;                  // the end of the file (or Ctrl-Z, or an error) was met
 };
 
-// The innermost file being scanned, or none between files. Each thread that
-// scans has its own.
-extern thread_local SourceFrame* CurrentFrame;
+struct Speculation;
+
+// What a thread that scans keeps of its own, in its thread block (zeroed
+// when the thread starts).
+struct ScanThreadState {
+  // The innermost file being scanned, or none between files. Pushed and
+  // popped by ProcessSourceFile.
+  SourceFrame* frame;
+  // The recording of a scan ahead of its turn (scan/shared_state.h); none
+  // while the scan runs for real.
+  Speculation* speculation;
+  // The program's one pushed-back character; 0 means empty. Written by
+  // UnreadChar, emptied by ScanSource at the end of every scan.
+  unsigned char pendingChar;
+};
+static_assert(sizeof(ScanThreadState) <= kThreadBlockBytes, "the state fits the thread block");
+static_assert(std::is_trivial<ScanThreadState>::value, "a zeroed block is a state with nothing set");
+
+inline ScanThreadState& ThisScanThread() {
+  return *static_cast<ScanThreadState*>(PlatformThreadBlock());
+}
+
+inline SourceFrame*& CurrentFrame() { return ThisScanThread().frame; }
 
 // The end of input, also a 0xFF byte in the file.
 constexpr unsigned char kEndOfInput = 0xFF;
@@ -41,9 +64,7 @@ inline bool IsIdentifierStart(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-// The program's one pushed-back character; 0 means empty. Each thread that
-// scans has its own.
-extern thread_local unsigned char PendingChar;
+inline unsigned char& PendingChar() { return ThisScanThread().pendingChar; }
 
 // Opens path as the input of frame (a regular file only), gives it its
 // reading buffer on the heap (a small file's own size, else one block) and

@@ -22,12 +22,12 @@ struct OpenSource {
     EXPECT_TRUE(InputOpen(frame, path.c_str()));
     frame.name = "src.c";
     frame.line = 1;
-    CurrentFrame = &frame;
+    CurrentFrame() = &frame;
   }
   ~OpenSource() {
     InputClose(frame);
-    CurrentFrame = nullptr;
-    PendingChar = 0;
+    CurrentFrame() = nullptr;
+    PendingChar() = 0;
   }
 };
 
@@ -42,7 +42,7 @@ std::string Tokens(bool withLines = false) {
     size_t length = NextToken(token);
     EXPECT_EQ(length, std::string(token).size());
     std::string shown = length == 0 ? "<>" : token[0] == '\n' ? "NL" : std::string(token);
-    if (withLines) shown += "@" + std::to_string(CurrentFrame->line);
+    if (withLines) shown += "@" + std::to_string(CurrentFrame()->line);
     if (length == 0) {
       // The real end gives the empty token for ever.
       if (++empties == 3) break;
@@ -185,7 +185,7 @@ TEST(NextToken, BlockBoundaries) {
 }
 
 TEST(NextToken, WithoutAnOpenFileLeavesTheBufferAlone) {
-  CurrentFrame = nullptr;
+  CurrentFrame() = nullptr;
   char token[kTokenSize] = "kept";
   EXPECT_EQ(NextToken(token), 0u);
   EXPECT_STREQ(token, "kept");
@@ -213,7 +213,7 @@ TEST(ReadChar, EndOfInputPushbackAndLines) {
   EXPECT_EQ(ReadChar(), 'y');
   UnreadChar('z');
   UnreadChar('\0');
-  EXPECT_EQ(PendingChar, 0);
+  EXPECT_EQ(PendingChar(), 0);
 
   // The real end gives 0xFF for ever.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadChar(), 0xFF);

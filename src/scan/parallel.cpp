@@ -395,7 +395,7 @@ static void PutKind(Speculation* s, EventKind kind) {
 static bool SpeculateTypeWord(Speculation* s, const char* text, size_t length, uint32_t hash) {
   if (s->replay) {
     if (s->questions == s->liveFrom) {
-      CurrentSpeculation = nullptr;
+      CurrentSpeculation() = nullptr;
       return IsTypeWord(text, length);
     }
     uint32_t q = s->questions++;
@@ -696,12 +696,12 @@ void RecordScan(Run& run, const char* path, size_t target, Speculation& s, Ahead
   InputOpenText(frame, r->text, r->length);
   frame.name = path;
   frame.shownName = r->shownName;
-  CurrentFrame = &frame;
-  PendingChar = 0;
-  CurrentSpeculation = &s;
+  CurrentFrame() = &frame;
+  PendingChar() = 0;
+  CurrentSpeculation() = &s;
   ScanSource();
-  CurrentSpeculation = nullptr;
-  CurrentFrame = nullptr;
+  CurrentSpeculation() = nullptr;
+  CurrentFrame() = nullptr;
   InputClose(frame);
   PutKind(&s, kEnd);
   s.record = nullptr;
@@ -753,9 +753,9 @@ AheadRecord* RecordAhead(Run& run, const char* path, size_t target, Speculation&
   try {
     scanned = ScanAhead(run, path, target, s, r);
   } catch (const std::bad_alloc&) {
-    CurrentSpeculation = nullptr;
-    CurrentFrame = nullptr;
-    PendingChar = 0;
+    CurrentSpeculation() = nullptr;
+    CurrentFrame() = nullptr;
+    PendingChar() = 0;
   }
   if (scanned) return r;
   Empty(r);
@@ -855,9 +855,9 @@ void RecordIncludedHeaders(Run& run, Speculation& s, size_t target, const std::s
     }
   } catch (const std::bad_alloc&) {
     // What is not recorded is scanned by the committing thread.
-    CurrentSpeculation = nullptr;
-    CurrentFrame = nullptr;
-    PendingChar = 0;
+    CurrentSpeculation() = nullptr;
+    CurrentFrame() = nullptr;
+    PendingChar() = 0;
   }
 }
 
@@ -912,9 +912,9 @@ bool ReviseOne(Run& run, Speculation& s, size_t from, size_t to) {
         RecordScan(run, run.paths[i].c_str(), i, s, r);
       } catch (const std::bad_alloc&) {
         // Half made: the committing thread scans the file from its text.
-        CurrentSpeculation = nullptr;
-        CurrentFrame = nullptr;
-        PendingChar = 0;
+        CurrentSpeculation() = nullptr;
+        CurrentFrame() = nullptr;
+        PendingChar() = 0;
         r->failed = true;
       }
       run.heldBytes.fetch_add(SizeOf(r));
@@ -1082,19 +1082,19 @@ void WorkerLoop(void* argument) {
 void ScanAgain(AheadRecord* r, const char* name, bool replayed, uint32_t liveFrom) {
   SourceFrame frame{};
   InputOpenText(frame, r->text, r->length);
-  frame.outer = CurrentFrame;
+  frame.outer = CurrentFrame();
   frame.name = name;
   frame.shownName = r->shownName;
-  CurrentFrame = &frame;
+  CurrentFrame() = &frame;
   Speculation replay;
   replay.replay = true;
   replay.answers = r->answers.data;
   replay.liveFrom = liveFrom;
-  Speculation* outer = CurrentSpeculation;
-  CurrentSpeculation = replayed ? &replay : nullptr;
+  Speculation* outer = CurrentSpeculation();
+  CurrentSpeculation() = replayed ? &replay : nullptr;
   ScanSource();
-  CurrentSpeculation = outer;
-  CurrentFrame = frame.outer;
+  CurrentSpeculation() = outer;
+  CurrentFrame() = frame.outer;
   InputClose(frame);
 }
 
@@ -1317,14 +1317,14 @@ int ReplayHeader(Run& run, AheadRecord* r, const char* name) {
   } else {
     SourceFrame frame{};
     InputOpenText(frame, text, length);
-    frame.outer = CurrentFrame;
+    frame.outer = CurrentFrame();
     frame.name = name;
     frame.shownName = shown;
-    CurrentFrame = &frame;
+    CurrentFrame() = &frame;
     ConsolePrint(kMsgFileLine, frame.shownName.c_str());
     ConsoleFlush();
     ScanSource();
-    CurrentFrame = frame.outer;
+    CurrentFrame() = frame.outer;
     InputClose(frame);
     std::free(text);
   }

@@ -118,7 +118,7 @@ static Next ScanDeclaration(ScanState& s, size_t length) {
         case Keyword::kNone:
           if (!IsTypeWord(s.token, length)) {
             s.declFlags |= kNameSeen;
-            s.candidateLine = CurrentFrame->line;
+            s.candidateLine = CurrentFrame()->line;
             s.candidateLength = length;
             char* name = s.token;
             s.token = s.candidate;
@@ -221,5 +221,5 @@ void ScanSource() {
   s.wordCount = 0;
   RunScan(s);
   // Nothing read ahead in this file may be read in another.
-  PendingChar = 0;
+  PendingChar() = 0;
 }

@@ -49,7 +49,7 @@ void RunCases(const std::vector<RecognizerCase>& cases) {
     }
     Apply(c.variant);
     EXPECT_EQ(run.Scan(c.source), c.tags);
-    EXPECT_EQ(PendingChar, 0);
+    EXPECT_EQ(PendingChar(), 0);
   }
 }
 

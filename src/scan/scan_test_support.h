@@ -50,7 +50,7 @@ struct ScanRun {
     for (const std::string& target : targets) {
       std::string full = dir.path + target;
       ProcessSourceFile(full.c_str());
-      EXPECT_EQ(CurrentFrame, nullptr);
+      EXPECT_EQ(CurrentFrame(), nullptr);
     }
     CloseTagFile();
     tagsBytes = ReadWholeFile(tagsPath);

@@ -8,11 +8,6 @@
 #include "scan/input.h"
 #include "scan/keyboard.h"
 
-// Set by a worker of a parallel run for the scan it records, and by the
-// committing thread while it scans a file again up to the answer that did
-// not hold.
-thread_local Speculation* CurrentSpeculation = nullptr;
-
 SpeculationHooks ScanAheadHooks = {};
 
 // Made by StartScanningAhead from TypeNames; from then on the committing
@@ -20,7 +15,7 @@ SpeculationHooks ScanAheadHooks = {};
 SharedNames* SharedTypeWords = nullptr;
 
 uint32_t PrepareTypeWord(const char* text, size_t length) {
-  if (CurrentSpeculation != nullptr) return NameHash(text, length);
+  if (CurrentSpeculation() != nullptr) return NameHash(text, length);
   if (SharedTypeWords != nullptr) {
     uint32_t hash = NameHash(text, length);
     SharedNamesPrefetch(*SharedTypeWords, hash);
@@ -30,7 +25,7 @@ uint32_t PrepareTypeWord(const char* text, size_t length) {
 }
 
 void AddTypeWord(const char* text, size_t length, uint32_t hash) {
-  Speculation* s = CurrentSpeculation;
+  Speculation* s = CurrentSpeculation();
   if (s != nullptr) {
     ScanAheadHooks.addTypeWord(s, text, length, hash);
   } else if (SharedTypeWords != nullptr) {
@@ -41,20 +36,20 @@ void AddTypeWord(const char* text, size_t length, uint32_t hash) {
 }
 
 void TagName(uint32_t line, const char* name) {
-  Speculation* s = CurrentSpeculation;
+  Speculation* s = CurrentSpeculation();
   if (s != nullptr) {
     ScanAheadHooks.tag(s, line, name);
   } else {
-    WriteTag(CurrentFrame->shownName.c_str(), line, name);
+    WriteTag(CurrentFrame()->shownName.c_str(), line, name);
   }
 }
 
 void ReportAsm() {
-  Speculation* s = CurrentSpeculation;
+  Speculation* s = CurrentSpeculation();
   if (s != nullptr) {
-    ScanAheadHooks.asmLine(s, CurrentFrame->line);
+    ScanAheadHooks.asmLine(s, CurrentFrame()->line);
   } else {
-    ReportError(kMsgAsm, CurrentFrame->shownName.c_str(), static_cast<int>(CurrentFrame->line));
+    ReportError(kMsgAsm, CurrentFrame()->shownName.c_str(), static_cast<int>(CurrentFrame()->line));
   }
 }
 

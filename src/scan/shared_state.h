@@ -18,9 +18,10 @@
 #include "targets/shared_names.h"
 
 // The recording of a scan ahead of its turn; none while the scan runs for
-// real. Each thread has its own.
-struct Speculation;
-extern thread_local Speculation* CurrentSpeculation;
+// real. Set by a worker of a parallel run for the scan it records, and by
+// the committing thread while it scans a file again up to the answer that
+// did not hold. Each thread has its own.
+inline Speculation*& CurrentSpeculation() { return ThisScanThread().speculation; }
 
 // The type words of a parallel run, which its workers read while the
 // committing thread adds to them; none in a serial run, which keeps them in
@@ -42,7 +43,7 @@ extern SpeculationHooks ScanAheadHooks;
 // True when text is a type word at this point of the run.
 inline bool IsTypeWord(const char* text, size_t length) {
   uint32_t hash = NameHash(text, length);
-  Speculation* s = CurrentSpeculation;
+  Speculation* s = CurrentSpeculation();
   if (s != nullptr) return ScanAheadHooks.typeWord(s, text, length, hash);
   if (SharedTypeWords != nullptr) return SharedNamesContains(*SharedTypeWords, text, length, hash);
   return ListContains(TypeNames, text, length, hash) != 0;
@@ -78,10 +79,10 @@ inline bool EscapeStop(const char* name) {
 // CurrentFrame (the message written, the key released and the keyboard
 // emptied). Asked at every statement, so the test stays here.
 inline bool EscapeStopsScan() {
-  Speculation* s = CurrentSpeculation;
+  Speculation* s = CurrentSpeculation();
   if (s != nullptr) {
     ScanAheadHooks.statementStart(s);
     return false;
   }
-  return EscapeStop(CurrentFrame->shownName.c_str());
+  return EscapeStop(CurrentFrame()->shownName.c_str());
 }

@@ -47,10 +47,10 @@ int ProcessSourceFile(const char* name) {
 
   SourceFrame frame{};
   if (!InputOpen(frame, name)) return 0;
-  frame.outer = CurrentFrame;
+  frame.outer = CurrentFrame();
   frame.name = name;
   frame.line = 1;
-  CurrentFrame = &frame;
+  CurrentFrame() = &frame;
 
   bool scan = true;
   const char* shown = frame.shownName.c_str();
@@ -64,6 +64,6 @@ int ProcessSourceFile(const char* name) {
     ScanSource();
   }
   InputClose(frame);
-  CurrentFrame = frame.outer;
+  CurrentFrame() = frame.outer;
   return 1;
 }

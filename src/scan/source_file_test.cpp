@@ -48,13 +48,13 @@ TEST_F(SourceFileTest, EachPathOnce) {
     if (c.excluded) ListAdd(DoneFiles, path.c_str());
     EXPECT_EQ(ProcessSourceFile(path.c_str()), c.result);
     EXPECT_EQ(FakeConsoleOutput(), c.shown ? path + "\n" : "");
-    EXPECT_EQ(CurrentFrame, nullptr);
+    EXPECT_EQ(CurrentFrame(), nullptr);
     EXPECT_EQ(ListContains(DoneFiles, path.c_str()), 1);
 
     FakeConsoleReset();
     EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);
     EXPECT_EQ(FakeConsoleOutput(), "");
-    EXPECT_EQ(CurrentFrame, nullptr);
+    EXPECT_EQ(CurrentFrame(), nullptr);
     const std::vector<std::string> opened = c.opened ? std::vector<std::string>{path} : std::vector<std::string>{};
     EXPECT_EQ(RecordedPaths(FileCall::kOpenRead), opened);
   }
@@ -83,7 +83,7 @@ TEST_F(SourceFileTest, PausePrompt) {
     std::string path = dir.Write(std::string(c.title) + ".c", "int v;\n");
     FakeKeyboardSetKeys(c.keys);
     EXPECT_EQ(ProcessSourceFile(path.c_str()), 1);
-    EXPECT_EQ(CurrentFrame, nullptr);
+    EXPECT_EQ(CurrentFrame(), nullptr);
     std::string expected = path + kPrompt;
     if (c.scanned) {
       expected += "\r" + path + std::string(34, ' ') + "\n";

@@ -75,4 +75,19 @@ TEST(ThreadBlock, EachThreadHasItsOwnZeroedBlock) {
   EXPECT_TRUE(BlockHolds(mine, 0xA5));
 }
 
+#if defined(_WIN32)
+// The block's template must lie inside the program's TLS section, whose
+// copy every thread gets: else a thread's block would be memory it does not
+// own. (The linker places it by its section's name.)
+extern "C" char _tls_end;
+
+TEST(ThreadBlock, TemplateLiesInTheTlsSection) {
+  const char* start = &_tls_start;
+  const char* end = &_tls_end;
+  const char* block = reinterpret_cast<const char*>(ThreadBlockTemplate);
+  EXPECT_GE(block, start);
+  EXPECT_LE(block + kThreadBlockBytes, end);
+}
+#endif
+
 }  // namespace

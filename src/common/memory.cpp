@@ -27,10 +27,23 @@ void DieOfMemory() {
   PlatformExit(1);
 }
 
+static bool (*memoryShortHook)() = nullptr;
+
+void SetMemoryShortHook(bool (*giveBack)()) { memoryShortHook = giveBack; }
+
+bool GiveBackMemory() { return memoryShortHook != nullptr && memoryShortHook(); }
+
+void HandleAllocationFailure() {
+  if (AllocationFailureThrows) throw std::bad_alloc();
+  if (!GiveBackMemory()) DieOfMemory();
+}
+
 void* AllocOrDie(size_t size) {
-  void* block = std::malloc(size != 0 ? size : 1);
-  if (block == nullptr) DieOfMemory();
-  return block;
+  for (;;) {
+    void* block = std::malloc(size != 0 ? size : 1);
+    if (block != nullptr) return block;
+    if (!GiveBackMemory()) DieOfMemory();
+  }
 }
 
 char* DupOrDie(const char* text) {

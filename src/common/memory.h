@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-// A new heap block of size bytes. When the heap cannot supply it: reports
+// A new heap block of size bytes. When the heap cannot supply it, and no
+// memory can be given back (GiveBackMemory): reports
 // "Not Enough Memory!", closes every open file and ends with status 1.
 void* AllocOrDie(size_t size);
 
@@ -20,6 +21,18 @@ char* DupOrDie(const char* text);
 // ends it.
 [[noreturn]] void DieOfMemory();
 extern thread_local bool AllocationFailureThrows;
+
+// Installs what is asked, on the thread that drives the run, before memory
+// that ran out ends the run: true when it gave memory back, so that the
+// allocation is tried again. None outside a parallel run.
+void SetMemoryShortHook(bool (*giveBack)());
+
+// Asks the hook above for memory back; false when none was given.
+bool GiveBackMemory();
+
+// The handler of a C++ allocation failure: memory asked back once, else
+// DieOfMemory.
+void HandleAllocationFailure();
 
 // Installs what DieOfMemory calls after its message: the files the run
 // writes are closed there. None until the driver installs one.

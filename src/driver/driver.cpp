@@ -46,20 +46,6 @@ static void SetCurrentDir() {
   CurrentDir = DupOrDie(dir.c_str());
 }
 
-// Hands the targets, in the order they will be processed, to the platform
-// to be read while earlier ones are scanned. A target already done (an
-// excluded file) is never read, nor the tags file, which the run empties
-// before its turn may come.
-static void ReadTargetsAhead() {
-  std::vector<std::string> paths;
-  for (const NameNode* node = TargetFiles.first; node != nullptr; node = node->next) {
-    paths.emplace_back(ListContains(DoneFiles, node->name, node->length) ? "" : node->name);
-  }
-  FileId tags;
-  bool tagsExist = PlatformOutputFileId(Settings.OutputFileName, tags);
-  PlatformReadAhead(paths, tagsExist ? &tags : nullptr);
-}
-
 // ZEMRAK_THREADS, when it holds a number from 1 up; else the processors
 // online. 1 is the serial run.
 static unsigned ThreadsForRun() {
@@ -77,7 +63,7 @@ static unsigned ThreadsForRun() {
 void ProcessTargets(unsigned threads, void (*whenScannedAhead)()) {
   // With PauseEveryFile nothing is read before its turn: a file may be
   // edited while the prompt waits. Otherwise the files are scanned ahead on
-  // other threads, or, with one thread, read ahead.
+  // other threads; one thread reads nothing ahead.
   bool parallel = false;
   if (Settings.PauseEveryFile != 1) {
     parallel = StartScanningAhead(threads, TargetFiles);
@@ -85,15 +71,10 @@ void ProcessTargets(unsigned threads, void (*whenScannedAhead)()) {
       WaitForScansAhead();
       whenScannedAhead();
     }
-    if (!parallel) ReadTargetsAhead();
   }
   while (TargetFiles.first != nullptr) {
     ProcessSourceFile(TargetFiles.first->name);
-    if (parallel) {
-      TargetDone();
-    } else {
-      PlatformReadAheadPop();
-    }
+    if (parallel) TargetDone();
     ListReleaseFirst(TargetFiles);
   }
   if (parallel) StopScanningAhead();
@@ -102,7 +83,7 @@ void ProcessTargets(unsigned threads, void (*whenScannedAhead)()) {
 int ZemrakMain(int argc, char** argv) {
   PlatformStart();
   SetOutOfMemoryHook(CloseFilesForExit);
-  std::set_new_handler(DieOfMemory);
+  std::set_new_handler(HandleAllocationFailure);
 
   if (argc < 2) {
     ConsoleWriteText(kUsageText, std::strlen(kUsageText));

@@ -36,17 +36,16 @@ int RunIn(const TempDir& dir, std::vector<std::string> args) {
   return status;
 }
 
-// The targets are read ahead in the order they are processed, and the head
-// of that list is given up after each of them, whether it was opened then
-// or, as b.c here, already scanned as an include; without that every later
-// target would be read twice.
-TEST(ZemrakMain, TargetsAreReadAheadAndEachIsGivenUpAfterItsTurn) {
+// One thread reads nothing before its turn: each target is opened when the
+// driver comes to it, b.c here already as an include of a.c, and nothing is
+// read whole ahead, so that a file the run itself changes (the tags file)
+// is read as it stands then.
+TEST(ZemrakMain, OneThreadOpensEachTargetAtItsTurnOnly) {
   TempDir dir;
   dir.Write("zemrak.ini", "[ZEMRAK]\n");
   dir.Write("a.c", "#include \"b.c\"\nint a;\n");
   dir.Write("b.c", "int b;\n");
   dir.Write("c.c", "int c;\n");
-  // The serial run reads ahead; a parallel one scans ahead instead.
   static char serial[] = "ZEMRAK_THREADS=1";
   static char threadsUnset[] = "ZEMRAK_THREADS=";
   putenv(serial);
@@ -57,19 +56,12 @@ TEST(ZemrakMain, TargetsAreReadAheadAndEachIsGivenUpAfterItsTurn) {
   auto fileName = [](const std::string& path) { return path.substr(path.rfind(HostSeparator()) + 1); };
   std::vector<std::string> seen;
   for (const RecordedFileCall& call : RecordedFileCalls()) {
-    if (call.kind == FileCall::kReadAhead) {
-      std::string list;
-      for (const std::string& path : call.paths) list += " " + fileName(path);
-      seen.push_back("ahead" + list);
-    } else if (call.kind == FileCall::kOpenRead && call.path.find(".c") != std::string::npos) {
+    if (call.kind == FileCall::kReadWholeFile) seen.push_back("whole " + fileName(call.path));
+    if (call.kind == FileCall::kOpenRead && call.path.find(".c") != std::string::npos)
       seen.push_back("open " + fileName(call.path));
-    } else if (call.kind == FileCall::kReadAheadPop) {
-      seen.push_back("pop");
-    }
   }
   // The search finds a.c, b.c, c.c; TargetFiles holds them as a.c, c.c, b.c.
-  EXPECT_EQ(seen, (std::vector<std::string>{"ahead a.c c.c b.c", "open a.c", "open b.c", "pop", "open c.c",
-                                            "pop", "pop"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"open a.c", "open b.c", "open c.c"}));
   EXPECT_EQ(dir.Read("tags"), "b.c(1):b\r\na.c(2):a\r\nc.c(1):c\r\n");
 }
 

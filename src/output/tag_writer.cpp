@@ -187,14 +187,15 @@ void WriteTag(const char* fileName, uint32_t lineNumber, const char* name) {
   outputUsed = static_cast<size_t>(out - outputBuffer);
 }
 
-void WriteTagLines(const char* lines, size_t length) {
+void WriteTagLine(const char* line, size_t length, size_t longest) {
   if (!ReadyForLine()) return;
-  if (length > sizeof outputBuffer - outputUsed) FlushOutput();
-  if (length > sizeof outputBuffer) {
-    Emit(lines, length);
+  // Flushed where WriteTag flushes: it asks room for the longest line.
+  if (longest > sizeof outputBuffer - outputUsed) FlushOutput();
+  if (longest > sizeof outputBuffer) {
+    Emit(line, length);
     return;
   }
-  std::memcpy(outputBuffer + outputUsed, lines, length);
+  std::memcpy(outputBuffer + outputUsed, line, length);
   outputUsed += length;
 }
 

@@ -14,10 +14,11 @@
 void WriteTag(const char* fileName, uint32_t lineNumber, const char* name);
 
 // The same line built elsewhere (on another thread, where a parallel run
-// records it): lines, whole tag lines that passed the filters, are
-// written as WriteTag writes one; opened on the first line due, dropped
-// when the file cannot be opened or a write failed.
-void WriteTagLines(const char* lines, size_t length);
+// records it): line, a whole tag line that passed the filters, written as
+// WriteTag writes it, the buffer flushed where WriteTag flushes it (longest
+// is the TagLineLongest it was built in); opened on the first line due,
+// dropped when the file cannot be opened or a write failed.
+void WriteTagLine(const char* line, size_t length, size_t longest);
 
 // The pieces of a tag line, for building lines on any thread.
 enum class TagPiece : unsigned char { Literal, Dir, File, Num, Data };

@@ -9,10 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -54,6 +51,14 @@ bool ToHostPath(const char* path, std::string& out) {
 
 // Only a missing name is worth a second look without regard to case; a path
 // refused for another reason (rights, a loop, its length) stays refused.
+// Set by a parallel run: asked, when an open fails for want of handles,
+// whether handles were given back, so that the open may be tried again.
+bool (*handlesShortHook)() = nullptr;
+
+bool HandlesGivenBack(int error) {
+  return (error == EMFILE || error == ENFILE) && handlesShortHook != nullptr && handlesShortHook();
+}
+
 bool WorthResolving(int error) { return error == ENOENT || error == ENOTDIR; }
 
 std::string JoinPath(const std::string& directory, const char* name, size_t length) {
@@ -112,6 +117,7 @@ const FoldedDirectory* ReadFoldedDirectory(const std::string& onDisk) {
   if (known != cache.end()) return &known->second;
 
   DIR* dir = opendir(onDisk.empty() ? "." : onDisk.c_str());
+  if (dir == nullptr && HandlesGivenBack(errno)) dir = opendir(onDisk.empty() ? "." : onDisk.c_str());
   if (dir == nullptr) return nullptr;
   FoldedDirectory listing;
   for (;;) {
@@ -370,190 +376,42 @@ std::string& ScratchPath() {
 }
 
 
-// ---- Reading ahead ---------------------------------------------------------
-// One thread reads the listed files whole, in order, at most a window ahead
-// of the head. The scanning thread takes the head's bytes through a handle
-// of its own range, so nothing else of the file services is shared.
-
-constexpr int kAheadHandle = 1 << 29;             // the handle of the head's bytes
-constexpr size_t kAheadWindowBytes = 16u << 20;   // bytes held ahead at most
-constexpr size_t kAheadWindowFiles = 128;         // files held ahead at most
-constexpr long long kAheadLargestFile = 16ll << 20;
-
-// The reading thread allocates with malloc alone: running out of memory
-// there must not run the program's out-of-memory end on a second thread; it
-// only leaves the file to be opened as usual.
-struct Bytes {
-  char* data = nullptr;
-  size_t size = 0;
-};
-
-void Release(Bytes& bytes) {
-  std::free(bytes.data);
-  bytes.data = nullptr;
-  bytes.size = 0;
-}
-
-struct AheadEntry {
-  std::string path;
-  enum State { kWaiting, kRead, kNotRead } state = kWaiting;
-  Bytes bytes;
-};
-
-struct ReadAhead {
-  std::mutex lock;
-  std::condition_variable changed;
-  std::deque<AheadEntry> entries;  // from the head on
-  size_t next = 0;                 // index in entries of the next one to read
-  size_t popped = 0;               // entries taken off the head since the list came
-  size_t heldBytes = 0;
-  unsigned generation = 0;         // a new list stops the reading of the old
-  bool threadStarted = false;
-  bool readerWaiting = false;   // the reading thread waits for room or entries
-  bool scannerWaiting = false;  // the scanning thread waits for the head
-  bool avoiding = false;        // avoid names a file never to be read
-  FileId avoid{};
-  // The head's bytes while a handle to them is open, and its path.
-  Bytes open;
-  std::string openPath;
-  size_t openPosition = 0;
-  bool isOpen = false;
-};
-
-ReadAhead& Ahead() {
-  static ReadAhead* ahead = new ReadAhead;  // outlives every exit path
-  return *ahead;
-}
-
-bool SameFile(const struct stat& st, const FileId* id) {
-  return id != nullptr && static_cast<uint64_t>(st.st_dev) == id->device &&
-         static_cast<uint64_t>(st.st_ino) == id->file;
-}
-
-// Reads a whole regular file of at most largest bytes as PlatformOpenRead
-// would open it, unless it is the file avoid names, into bytes (a malloc
-// block that may be reused and grown); false for anything else (the
-// scanning thread then opens it itself). Any thread.
-bool ReadWholeRegularFile(const char* path, Bytes& bytes, size_t& capacity, long long largest,
-                          const FileId* avoid, bool* missing = nullptr) {
+// Reads a whole regular file, unless it is the file avoid names, into data
+// (a malloc block of capacity bytes, or none, that may be grown). Any
+// thread; nothing here throws, so data always holds the block.
+bool ReadWholeRegularFile(const char* path, char*& data, size_t& capacity, size_t& size, const FileId* avoid,
+                          FileId& id) {
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (missing != nullptr) *missing = WorthResolving(errno);
-    return false;
-  }
+  if (fd < 0) return false;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largest && !SameFile(st, avoid);
-  char* data = bytes.data;
-  if (ok && capacity < static_cast<size_t>(st.st_size) + 1) {
-    capacity = static_cast<size_t>(st.st_size) + 1;
-    data = static_cast<char*>(std::realloc(data, capacity));
-    if (data == nullptr) {
-      std::free(bytes.data);
-      bytes.data = nullptr;
-      capacity = 0;
-    }
-  }
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+            static_cast<unsigned long long>(st.st_size) < SIZE_MAX / 2;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.file = static_cast<uint64_t>(st.st_ino);
+  ok = ok && !(avoid != nullptr && id.device == avoid->device && id.file == avoid->file);
   size_t used = 0;
-  ok = ok && data != nullptr;
+  size_t wanted = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
   while (ok) {
-    if (used == capacity) {
-      char* larger = static_cast<char*>(std::realloc(data, capacity * 2));
+    if (capacity < wanted) {
+      char* larger = static_cast<char*>(std::realloc(data, wanted));
       if (larger == nullptr) {
         ok = false;
         break;
       }
       data = larger;
-      capacity *= 2;
+      capacity = wanted;
     }
     ssize_t got = read(fd, data + used, capacity - used);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ok = false;
     if (got <= 0) break;
     used += static_cast<size_t>(got);
+    // The file grew since its size was taken.
+    if (used == capacity) wanted = capacity * 2;
   }
   close(fd);
-  bytes.data = data;
-  bytes.size = ok ? used : 0;
+  size = ok ? used : 0;
   return ok;
-}
-
-// There is an entry to read and room to hold it. A full window is refilled
-// only from half, so that one wake-up serves many files.
-bool ReaderCanGoOn(const ReadAhead& a) {
-  if (a.next >= a.entries.size()) return false;
-  if (a.readerWaiting) return a.next < kAheadWindowFiles / 2 && a.heldBytes < kAheadWindowBytes / 2;
-  return a.next < kAheadWindowFiles && a.heldBytes < kAheadWindowBytes;
-}
-
-// Called by the scanning thread, the lock held, after it made room or
-// changed the list.
-void WakeReader(ReadAhead& a) {
-  if (a.readerWaiting && ReaderCanGoOn(a)) a.changed.notify_all();
-}
-
-void ReadAheadLoop() {
-  ReadAhead& a = Ahead();
-  std::unique_lock<std::mutex> guard(a.lock);
-  for (;;) {
-    if (!ReaderCanGoOn(a)) {
-      a.readerWaiting = true;
-      a.changed.wait(guard, [&] { return ReaderCanGoOn(a); });
-      a.readerWaiting = false;
-    }
-    if (a.entries[a.next].state != AheadEntry::kWaiting) {
-      ++a.next;
-      continue;
-    }
-    // The entry is known by its place in the whole run; the head may move
-    // on, or a new list come, while the file is read.
-    unsigned generation = a.generation;
-    size_t place = a.popped + a.next;
-    char* path = strdup(a.entries[a.next].path.c_str());
-    FileId avoid = a.avoid;
-    const FileId* avoiding = a.avoiding ? &avoid : nullptr;
-    guard.unlock();
-    Bytes bytes;
-    size_t capacity = 0;
-    bool read = path != nullptr && ReadWholeRegularFile(path, bytes, capacity, kAheadLargestFile, avoiding);
-    if (!read) Release(bytes);
-    std::free(path);
-    guard.lock();
-    if (generation != a.generation || place < a.popped) {
-      Release(bytes);
-      continue;
-    }
-    AheadEntry& entry = a.entries[place - a.popped];
-    entry.state = read ? AheadEntry::kRead : AheadEntry::kNotRead;
-    a.heldBytes += bytes.size;
-    entry.bytes = bytes;
-    a.next = place - a.popped + 1;
-    if (a.scannerWaiting) a.changed.notify_all();
-  }
-}
-
-// When path is the head of the list: waits until it has been read and
-// gives the handle of its bytes, or -1 when it could not be read ahead.
-// -2 when path is not the head.
-int OpenFromReadAhead(const char* path) {
-  ReadAhead& a = Ahead();
-  std::unique_lock<std::mutex> guard(a.lock);
-  if (a.entries.empty() || a.isOpen || a.entries.front().path != path) return -2;
-  if (a.entries.front().state == AheadEntry::kWaiting) {
-    a.scannerWaiting = true;
-    a.changed.wait(guard, [&] { return a.entries.front().state != AheadEntry::kWaiting; });
-    a.scannerWaiting = false;
-  }
-  AheadEntry& head = a.entries.front();
-  if (head.state != AheadEntry::kRead) return -1;
-  a.heldBytes -= head.bytes.size;
-  a.open = head.bytes;
-  a.openPath = head.path;
-  head.bytes = Bytes();
-  head.state = AheadEntry::kNotRead;  // taken
-  a.openPosition = 0;
-  a.isOpen = true;
-  WakeReader(a);
-  return kAheadHandle;
 }
 }  // namespace
 
@@ -628,21 +486,12 @@ bool PlatformExists(const char* path) {
   return ResolvePath(hostPath, onDisk) && stat(onDisk.c_str(), &st) == 0;
 }
 
-long long PlatformPathSize(const char* path) {
-  std::string hostPath;
-  if (!ToHostPath(path, hostPath)) return -1;
-  struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<long long>(st.st_size);
-}
-
 int PlatformOpenRead(const char* path) {
-  int ahead = OpenFromReadAhead(path);
-  if (ahead >= 0) return ahead;
   std::string& hostPath = ScratchPath();
   if (!ToHostPath(path, hostPath)) return -1;
   int error = 0;
   int fd = OpenRegularFile(hostPath.c_str(), error);
+  if (fd < 0 && HandlesGivenBack(error)) fd = OpenRegularFile(hostPath.c_str(), error);
   if (fd >= 0) RememberPath(fd, hostPath);
   if (fd >= 0 || !WorthResolving(error)) return fd;
   std::string onDisk;
@@ -716,10 +565,6 @@ int PlatformOpenStream(const char* path) {
 }
 
 void PlatformOpenedPath(int handle, std::string& out) {
-  if (handle == kAheadHandle) {
-    out = Ahead().openPath;
-    return;
-  }
   const std::vector<OpenFile>& files = OpenFiles();
   if (handle >= 0 && static_cast<size_t>(handle) < files.size()) {
     out = files[static_cast<size_t>(handle)].path;
@@ -729,14 +574,6 @@ void PlatformOpenedPath(int handle, std::string& out) {
 }
 
 long PlatformRead(int handle, void* buffer, size_t size) {
-  if (handle == kAheadHandle) {
-    ReadAhead& a = Ahead();
-    size_t left = a.open.size - a.openPosition;
-    size_t n = size < left ? size : left;
-    std::memcpy(buffer, a.open.data + a.openPosition, n);
-    a.openPosition += n;
-    return static_cast<long>(n);
-  }
   if (size > static_cast<size_t>(LONG_MAX)) size = static_cast<size_t>(LONG_MAX);
   for (;;) {
     ssize_t got = read(handle, buffer, size);
@@ -746,7 +583,6 @@ long PlatformRead(int handle, void* buffer, size_t size) {
 }
 
 long long PlatformFileSize(int handle) {
-  if (handle == kAheadHandle) return static_cast<long long>(Ahead().open.size);
   const std::vector<OpenFile>& files = OpenFiles();
   if (handle >= 0 && static_cast<size_t>(handle) < files.size() && files[static_cast<size_t>(handle)].size >= 0)
     return files[static_cast<size_t>(handle)].size;
@@ -763,6 +599,7 @@ int PlatformOpenWrite(const char* path) {
   if (!ToHostPath(path, hostPath)) return -1;
   int error = 0;
   int fd = CreateForWriting(hostPath.c_str(), error);
+  if (fd < 0 && HandlesGivenBack(error)) fd = CreateForWriting(hostPath.c_str(), error);
   if (fd < 0 && WorthResolving(error)) {
     std::string directory, name;
     SplitHostPath(hostPath, directory, name);
@@ -792,13 +629,6 @@ bool PlatformWrite(int handle, const void* buffer, size_t size) {
 }
 
 bool PlatformClose(int handle) {
-  if (handle == kAheadHandle) {
-    ReadAhead& a = Ahead();
-    std::lock_guard<std::mutex> guard(a.lock);
-    Release(a.open);
-    a.isOpen = false;
-    return true;
-  }
   ForgetSize(handle);
   if (handle == streamTerminal) {
     tcsetattr(handle, TCSANOW, &streamTerminalModes);
@@ -829,26 +659,15 @@ bool PlatformOutputFileId(const char* path, FileId& id) {
 }
 
 bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity,
-                           size_t& size, std::string& opened) {
+                           size_t& size, std::string& opened, FileId& id) {
   std::string hostPath;
   if (!ToHostPath(path, hostPath)) return false;
-  Bytes read;
-  read.data = buffer;
-  bool missing = false;
-  bool ok = ReadWholeRegularFile(hostPath.c_str(), read, capacity, LLONG_MAX - 1, avoid, &missing);
-  if (ok) {
-    opened = hostPath;
-  } else if (missing) {
-    std::string onDisk;
-    if (ResolvePath(hostPath, onDisk)) {
-      ok = ReadWholeRegularFile(onDisk.c_str(), read, capacity, LLONG_MAX - 1, avoid);
-      if (ok) opened = onDisk;
-    }
-  }
-  buffer = read.data;
-  size = read.size;
-  return ok;
+  if (!ReadWholeRegularFile(hostPath.c_str(), buffer, capacity, size, avoid, id)) return false;
+  opened.swap(hostPath);
+  return true;
 }
+
+void PlatformSetHandlesShortHook(bool (*giveBack)()) { handlesShortHook = giveBack; }
 
 unsigned PlatformProcessorCount() {
   long count = sysconf(_SC_NPROCESSORS_ONLN);
@@ -867,6 +686,7 @@ bool PlatformListDirectory(const char* directory, std::vector<DirEntry>& out) {
   }
 
   DIR* dir = opendir(hostPath.c_str());
+  if (dir == nullptr && HandlesGivenBack(errno)) dir = opendir(hostPath.c_str());
   if (dir == nullptr) {
     if (!WorthResolving(errno)) return false;
     std::string trimmed = hostPath;
@@ -932,50 +752,3 @@ bool PlatformListDirectory(const char* directory, std::vector<DirEntry>& out) {
 }
 
 
-void PlatformReadAhead(const std::vector<std::string>& paths, const FileId* avoid) {
-  ReadAhead& a = Ahead();
-  std::lock_guard<std::mutex> guard(a.lock);
-  ++a.generation;
-  a.avoiding = avoid != nullptr;
-  if (avoid != nullptr) a.avoid = *avoid;
-  for (AheadEntry& entry : a.entries) Release(entry.bytes);
-  a.entries.clear();
-  a.next = 0;
-  a.popped = 0;
-  a.heldBytes = 0;
-  for (const std::string& path : paths) {
-    AheadEntry entry;
-    // Only paths the host can open as spelled are read ahead; the rest
-    // (a drive, a backslash, a name that differs on disk in case) are
-    // opened by the scanning thread as usual.
-    if (!ToHostPath(path.c_str(), entry.path) || entry.path != path) entry.path.clear();
-    if (entry.path.empty()) {
-      entry.path = path;
-      entry.state = AheadEntry::kNotRead;
-      entry.path.insert(entry.path.begin(), '\0');  // matches no path
-    }
-    a.entries.push_back(std::move(entry));
-  }
-  WakeReader(a);
-  if (!a.threadStarted) {
-    try {
-      std::thread(ReadAheadLoop).detach();
-      a.threadStarted = true;
-    } catch (const std::system_error&) {
-      // No thread to be had: every file is opened as usual.
-      for (AheadEntry& entry : a.entries) entry.state = AheadEntry::kNotRead;
-    }
-  }
-}
-
-void PlatformReadAheadPop() {
-  ReadAhead& a = Ahead();
-  std::lock_guard<std::mutex> guard(a.lock);
-  if (a.entries.empty()) return;
-  a.heldBytes -= a.entries.front().bytes.size;
-  Release(a.entries.front().bytes);
-  a.entries.pop_front();
-  ++a.popped;
-  if (a.next > 0) --a.next;
-  WakeReader(a);
-}

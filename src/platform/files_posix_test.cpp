@@ -342,60 +342,9 @@ TEST_F(FilesPosix, ProcessDirectories) {
   EXPECT_TRUE(PlatformExists((program + "zemrak_tests").c_str()));
 }
 
-// Files read ahead give the bytes they hold, in the list's order, and any
-// open that is not of the head goes to the disk as usual.
-TEST_F(FilesPosix, ReadAheadHandsOutTheHeadsBytes) {
-  std::string a = dir_.Write("a.c", "int a;\n");
-  std::string b = dir_.Write("b.c", std::string(200000, 'b'));  // several reads
-  std::string c = dir_.Write("c.c", "int c;\n");
-  std::string fifo = dir_.path + "f.c";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-
-  PlatformReadAhead({a, "", fifo, b, c}, nullptr);
-  EXPECT_EQ(ReadThrough(c), "int c;\n");  // not the head: read from disk
-  EXPECT_EQ(ReadThrough(a), "int a;\n");
-  EXPECT_EQ(ReadThrough(a), "int a;\n");  // taken already: from disk again
-  PlatformReadAheadPop();
-  PlatformReadAheadPop();                  // the entry never to be read
-  EXPECT_EQ(ReadThrough(fifo), "<none>");  // refused, never read or waited on
-  PlatformReadAheadPop();
-  EXPECT_EQ(ReadThrough(b), std::string(200000, 'b'));
-  PlatformReadAheadPop();
-  // Each pop made the next entry the head: c's bytes were read ahead.
-  EXPECT_EQ(ReadWhileRewritten(c), "int c;\n");
-  PlatformReadAheadPop();                  // past the end: nothing
-  EXPECT_EQ(ReadThrough(a), "int a;\n");
-
-  // The head's bytes are those read ahead, before the open returned: a
-  // file rewritten in place after the open still reads as it was.
-  PlatformReadAhead({a}, nullptr);
-  EXPECT_EQ(ReadWhileRewritten(a), "int a;\n");
-  PlatformReadAheadPop();
-  EXPECT_EQ(ReadWhileRewritten(a), "zzzzzzz");  // given up: read from disk
-
-  // A new list replaces the old one.
-  PlatformReadAhead({b, a}, nullptr);
-  PlatformReadAhead({c}, nullptr);
-  EXPECT_EQ(ReadWhileRewritten(c), "int c;\n");
-  PlatformReadAheadPop();
-}
-
-// More files than are held ahead at once: the reading goes on as the head
-// is given up, and every file in turn is handed out from what was read.
-TEST_F(FilesPosix, ReadAheadGoesOnAsEachHeadIsGivenUp) {
-  std::vector<std::string> paths;
-  for (int i = 0; i < 300; ++i)
-    paths.push_back(dir_.Write("f" + std::to_string(i) + ".c", "int v" + std::to_string(i) + ";\n"));
-  PlatformReadAhead(paths, nullptr);
-  for (int i = 0; i < 300; ++i) {
-    ASSERT_EQ(ReadWhileRewritten(paths[i]), "int v" + std::to_string(i) + ";\n") << "file " << i;
-    PlatformReadAheadPop();
-  }
-}
-
-// A whole file read on any thread, through the case-insensitive view, never
-// a FIFO, never the file to avoid under whatever spelling names it, into a
-// block it may grow.
+// A whole file read on any thread, as spelled (a name that needs the
+// case-insensitive view is left to its turn), never a FIFO, never the file
+// to avoid under whatever spelling names it, into a block it may grow.
 TEST_F(FilesPosix, WholeFileReadForAnotherThread) {
   std::string a = dir_.Write("a.c", "int a;\n");
   std::string big = dir_.Write("big.c", std::string(100000, 'x'));
@@ -414,36 +363,23 @@ TEST_F(FilesPosix, WholeFileReadForAnotherThread) {
   char* buffer = nullptr;
   size_t capacity = 0, size = 0;
   std::string opened;
-  ASSERT_TRUE(PlatformReadWholeFile(a.c_str(), nullptr, buffer, capacity, size, opened));
+  FileId read;
+  ASSERT_TRUE(PlatformReadWholeFile(a.c_str(), nullptr, buffer, capacity, size, opened, read));
+  EXPECT_TRUE(read.device == tags.device && read.file == tags.file);
   EXPECT_EQ(std::string(buffer, size), "int a;\n");
   EXPECT_GT(capacity, size);
-  ASSERT_TRUE(PlatformReadWholeFile(big.c_str(), &tags, buffer, capacity, size, opened));
+  ASSERT_TRUE(PlatformReadWholeFile(big.c_str(), &tags, buffer, capacity, size, opened, read));
   EXPECT_EQ(std::string(buffer, size), std::string(100000, 'x'));
   EXPECT_GT(capacity, size);
-  EXPECT_FALSE(PlatformReadWholeFile(a.c_str(), &tags, buffer, capacity, size, opened));
-  EXPECT_FALSE(PlatformReadWholeFile((dir_.path + "./a.c").c_str(), &tags, buffer, capacity, size, opened));
-  EXPECT_FALSE(PlatformReadWholeFile(fifo.c_str(), nullptr, buffer, capacity, size, opened));
-  ASSERT_TRUE(PlatformReadWholeFile((dir_.path + "mixed.c").c_str(), nullptr, buffer, capacity, size, opened));
+  EXPECT_FALSE(PlatformReadWholeFile(a.c_str(), &tags, buffer, capacity, size, opened, read));
+  EXPECT_FALSE(PlatformReadWholeFile((dir_.path + "./a.c").c_str(), &tags, buffer, capacity, size, opened, read));
+  EXPECT_FALSE(PlatformReadWholeFile(fifo.c_str(), nullptr, buffer, capacity, size, opened, read));
+  EXPECT_FALSE(PlatformReadWholeFile((dir_.path + "mixed.c").c_str(), nullptr, buffer, capacity, size, opened, read));
+  ASSERT_TRUE(PlatformReadWholeFile((dir_.path + "Mixed.c").c_str(), nullptr, buffer, capacity, size, opened, read));
   EXPECT_EQ(std::string(buffer, size), "int m;\n");
-  EXPECT_EQ(opened, dir_.path + "Mixed.c");  // as the view found it on disk
-  EXPECT_FALSE(PlatformReadWholeFile((dir_.path + "none.c").c_str(), nullptr, buffer, capacity, size, opened));
+  EXPECT_EQ(opened, dir_.path + "Mixed.c");
+  EXPECT_FALSE(PlatformReadWholeFile((dir_.path + "none.c").c_str(), nullptr, buffer, capacity, size, opened, read));
   std::free(buffer);
-}
-
-// The tags file is never read ahead: it is opened when its turn comes.
-TEST_F(FilesPosix, ReadAheadNeverReadsTheFileToAvoid) {
-  std::string t = dir_.Write("t.c", "int old;\n");
-  std::string a = dir_.Write("a.c", "int a;\n");
-  FileId tags;
-  ASSERT_TRUE(PlatformOutputFileId(t.c_str(), tags));
-  PlatformReadAhead({a, t}, &tags);
-  EXPECT_EQ(ReadThrough(a), "int a;\n");
-  PlatformReadAheadPop();
-  // Time for the reading thread to reach t.c, were it to read it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  dir_.Write("t.c", "int new;\n");
-  EXPECT_EQ(ReadThrough(t), "int new;\n");
-  PlatformReadAheadPop();
 }
 
 TEST(HostTraits, WhatIsASwitch) {

@@ -1,5 +1,5 @@
-// Calls are noted under a lock: the read-ahead service may be asked from
-// another thread than the scan.
+// Calls are noted under a lock: the workers of a parallel run read files
+// too.
 #include "platform/files_recording.h"
 
 #include <mutex>
@@ -12,10 +12,8 @@ int HostOpenRead(const char* path);
 int HostOpenStream(const char* path);
 int HostOpenWrite(const char* path);
 bool HostListDirectory(const char* directory, std::vector<DirEntry>& out);
-void HostReadAhead(const std::vector<std::string>& paths, const FileId* avoid);
 bool HostReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity, size_t& size,
-                       std::string& opened);
-void HostReadAheadPop();
+                       std::string& opened, FileId& id);
 
 namespace {
 
@@ -35,9 +33,9 @@ bool Allowed(const char* path) {
   return Record().fence == nullptr || Record().fence(path);
 }
 
-void Note(FileCall kind, const char* path, bool succeeded, std::vector<std::string> paths = {}) {
+void Note(FileCall kind, const char* path, bool succeeded) {
   std::lock_guard<std::mutex> hold(Record().lock);
-  Record().calls.push_back(RecordedFileCall{kind, path, std::move(paths), succeeded});
+  Record().calls.push_back(RecordedFileCall{kind, path, succeeded});
 }
 
 }  // namespace
@@ -105,23 +103,9 @@ bool PlatformListDirectory(const char* directory, std::vector<DirEntry>& out) {
   return listed;
 }
 
-void PlatformReadAhead(const std::vector<std::string>& paths, const FileId* avoid) {
-  // A path beyond the fence is never read ahead either.
-  std::vector<std::string> fenced = paths;
-  for (std::string& path : fenced)
-    if (!path.empty() && !Allowed(path.c_str())) path.clear();
-  HostReadAhead(fenced, avoid);
-  Note(FileCall::kReadAhead, "", true, paths);
-}
-
 bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity, size_t& size,
-                           std::string& opened) {
-  bool read = Allowed(path) && HostReadWholeFile(path, avoid, buffer, capacity, size, opened);
+                           std::string& opened, FileId& id) {
+  bool read = Allowed(path) && HostReadWholeFile(path, avoid, buffer, capacity, size, opened, id);
   Note(FileCall::kReadWholeFile, path, read);
   return read;
-}
-
-void PlatformReadAheadPop() {
-  HostReadAheadPop();
-  Note(FileCall::kReadAheadPop, "", true);
 }

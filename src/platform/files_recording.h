@@ -1,6 +1,6 @@
 // The file services of the unit tests and the fuzz targets: every call that
-// opens (a source, a stream, the tags file), lists, tests, reads whole or
-// reads ahead a path is noted in order and then handed to the host's own
+// opens (a source, a stream, the tags file), lists, tests or reads whole a
+// path is noted in order and then handed to the host's own
 // service, unless a fence the test set refuses the path. The build links this layer in
 // place of the host's file services, whose functions it then reaches under
 // their Host names.
@@ -15,15 +15,12 @@ enum class FileCall {
   kOpenStream,
   kOpenWrite,
   kListDirectory,
-  kReadAhead,
-  kReadAheadPop,
   kReadWholeFile,  // a worker of a parallel run reading a source
 };
 
 struct RecordedFileCall {
   FileCall kind;
-  std::string path;                // as passed in; empty for kReadAhead and kReadAheadPop
-  std::vector<std::string> paths;  // the list of kReadAhead
+  std::string path;                // as passed in
   bool succeeded;                  // the file existed, opened or was listed
 };
 

@@ -219,14 +219,6 @@ bool PlatformExists(const char* path) {
   return HostPath(path, wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-long long PlatformPathSize(const char* path) {
-  std::wstring wide;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!HostPath(path, wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return -1;
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return -1;
-  return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-}
-
 int PlatformOpenRead(const char* path) {
   std::wstring wide;
   if (!HostPath(path, wide)) return -1;
@@ -276,14 +268,13 @@ bool PlatformOutputFileId(const char* path, FileId& id) {
 }
 
 bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity,
-                           size_t& size, std::string& opened) {
+                           size_t& size, std::string& opened, FileId& id) {
   std::wstring wide;
   if (!HostPath(path, wide)) return false;
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  FileId id;
   LARGE_INTEGER length;
   bool ok = GetFileType(file) == FILE_TYPE_DISK && IdOf(file, id) &&
             !(avoid != nullptr && id.device == avoid->device && id.file == avoid->file) &&
@@ -321,6 +312,9 @@ bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer,
   if (ok) opened = path;
   return ok;
 }
+
+// Windows gives a process handles by the thousand: none is ever short.
+void PlatformSetHandlesShortHook(bool (*)()) {}
 
 unsigned PlatformProcessorCount() {
   SYSTEM_INFO info;

@@ -114,11 +114,6 @@ long PlatformRead(int handle, void* buffer, size_t size);
 // Size in bytes of an open file, or -1 when unknown.
 long long PlatformFileSize(int handle);
 
-// Size in bytes of the regular file at path as given (not resolved without
-// regard to case), from its directory entry: nothing is opened or read. -1
-// when there is none or it cannot be told. Safe on any thread.
-long long PlatformPathSize(const char* path);
-
 // The identity of a file: two paths that open the same file give the same.
 struct FileId {
   uint64_t device;
@@ -129,16 +124,22 @@ struct FileId {
 // it exists. False when there is none (it would be created).
 bool PlatformOutputFileId(const char* path, FileId& id);
 
-// Reads a whole regular file as PlatformOpenRead would open it, for a thread
-// other than the one that drives the run; safe on any thread, beside every
-// other service. Never the file avoid names (when given). The bytes go to buffer, a block
-// from malloc of capacity bytes (or none), which the call may grow with
-// realloc; size of them are read, and one byte of room is left after them.
-// False when the file was not read, for whatever reason: it is then to be
-// opened with PlatformOpenRead as usual.
-// opened is the path it was opened under, as PlatformOpenedPath gives it.
+// Reads a whole regular file at path as spelled (not resolved without
+// regard to case), for a thread other than the one that drives the run;
+// safe on any thread, beside every other service, and throws nothing once
+// the path is converted. Never the file avoid names (when given). The bytes
+// go to buffer, a block from malloc of capacity bytes (or none), which the
+// call may grow with realloc; size of them are read, and one byte of room
+// is left after them. opened is the path as PlatformOpenedPath gives it,
+// id the identity of the file read. False when the file was not read, for
+// whatever reason: it is then to be opened with PlatformOpenRead as usual.
 bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity,
-                           size_t& size, std::string& opened);
+                           size_t& size, std::string& opened, FileId& id);
+
+// Installs what an open or a directory listing that fails for want of
+// handles asks before it fails: true when handles were given back, so that
+// it is tried once more. None (nullptr) by default.
+void PlatformSetHandlesShortHook(bool (*giveBack)());
 
 // The number of processors online; at least 1.
 unsigned PlatformProcessorCount();
@@ -156,21 +157,6 @@ bool PlatformStartThread(void (*body)(void*), void* argument, PlatformThread& th
 
 // Waits for the thread to end.
 void PlatformJoinThread(PlatformThread& thread);
-
-// Reading ahead: the files that will be opened next, in the order given,
-// are read on a thread of the platform's own while earlier ones are
-// scanned, so that PlatformOpenRead of the file at the head of the list,
-// spelled exactly as listed, hands out the bytes already read. An entry
-// given as "" is never read. Replaces any earlier list. What is read ahead
-// obeys the rules of PlatformOpenRead (regular files only); a file it could
-// not read is opened as usual. The file avoid names (when given) is never
-// read ahead. Hosts without threads may read nothing ahead.
-void PlatformReadAhead(const std::vector<std::string>& paths, const FileId* avoid);
-
-// The caller is done with the head of the read-ahead list, whether it
-// opened it or not: its bytes are released and the next entry becomes the
-// head.
-void PlatformReadAheadPop();
 
 // Creates the file, or empties it when it exists, for writing in binary.
 // Returns a handle >= 0, or -1.

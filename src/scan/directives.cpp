@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/split_path.h"
 #include "common/text.h"
 #include "config/settings.h"
 #include "output/tag_writer.h"
@@ -18,30 +17,12 @@ static bool IsToken(const char* token, size_t length, const char* word) {
   return length == n && std::memcmp(token, word, n) == 0;
 }
 
-// Opens the path when it fits the host's limit; a longer path is not cut,
-// since a cut path could name another file: it counts as not opened.
-static int ProcessIfFits(const std::string& path) {
-  if (path.size() >= HostPathLimits().path) return 0;
-  return ProcessSourceFile(path.c_str());
-}
-
 // The included frame borrows path until ProcessSourceFile
 // returns; the second path is built only after the first call is over.
 void FollowInclude(const char* includer, const char* name, bool quoted) {
   std::string path;
-  int found = 0;
-  if (quoted) {
-    PathParts parts;
-    SplitPath(includer, parts);
-    path = parts.drive;
-    path += parts.directory;
-    path += name;
-    found = ProcessIfFits(path);
-  }
-  if (!quoted || found == 0) {
-    path = Settings.IncludeDir != nullptr ? Settings.IncludeDir : "";
-    path += name;
-    ProcessIfFits(path);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (IncludePath(includer, name, quoted, attempt, path) && ProcessSourceFile(path.c_str()) != 0) return;
   }
 }
 
@@ -80,12 +61,7 @@ static int HandleInclude(char* token) {
   }
   token[nameLength] = '\0';
   if (!unusable) {
-    Speculation* s = CurrentSpeculation();
-    if (s != nullptr) {
-      ScanAheadHooks.include(s, token, closer == '"');
-    } else {
-      FollowInclude(CurrentFrame()->name, token, closer == '"');
-    }
+    IncludeNamed(token, closer == '"');
   }
   SkipDirectiveLine();
   return 0;

@@ -9,6 +9,7 @@
 #include "platform/files_recording.h"
 #include "platform/platform.h"
 #include "scan/input.h"
+#include "scan/shared_state.h"
 #include "scan/scan_test_support.h"
 
 namespace {
@@ -61,9 +62,10 @@ TEST(HandleDirective, DefinesAndDirectiveLines) {
       // no double-byte character, so the line ends there.
       {"UTF-8 before the newline", "#define LABEL \xE3\x83\x88\nint t;\n", "LABEL:1 t:2", true},
   };
+  for (unsigned threads : kScanThreads)
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScanRun run;
+    SCOPED_TRACE(std::to_string(threads) + " threads: " + c.name);
+    ScanRun run(threads);
     AddCommonTypeWords();
     WritableSettings.Define = c.defineOn ? 1 : 0;
     EXPECT_EQ(run.Scan(c.source), c.tags);
@@ -97,25 +99,30 @@ TEST(HandleDirective, ResultAndWhatIsPassedOver) {
     ASSERT_TRUE(InputOpen(frame, path.c_str()));
     frame.name = path.c_str();
     CurrentFrame() = &frame;
+    ThisScanThread().effects = RunEffects;
     char token[kTokenSize];
     EXPECT_EQ(HandleDirective(token), c.result);
     NextToken(token);
     EXPECT_STREQ(token, c.next);
     InputClose(frame);
     CurrentFrame() = nullptr;
+    ThisScanThread().effects = nullptr;
     PendingChar() = 0;
   }
 }
 
 TEST(HandleDirective, IncludesFollowedInPlace) {
-  ScanRun run;
-  AddCommonTypeWords();
-  run.Write("sub/b.h", "int b;\n#include \"c.h\"\n");
-  run.Write("sub/c.h", "int c;\n");
-  run.Write("c.h", "int wrong;\n");
-  run.Write("main.c", "int a;\n#include \"sub/b.h\" /* note */\nint d;\n");
-  // Quoted includes are looked for in the directory of the including file.
-  EXPECT_EQ(run.Run({"main.c"}, true), "main.c:a:1 sub/b.h:b:1 sub/c.h:c:1 main.c:d:3");
+  for (unsigned threads : kScanThreads) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ScanRun run(threads);
+    AddCommonTypeWords();
+    run.Write("sub/b.h", "int b;\n#include \"c.h\"\n");
+    run.Write("sub/c.h", "int c;\n");
+    run.Write("c.h", "int wrong;\n");
+    run.Write("main.c", "int a;\n#include \"sub/b.h\" /* note */\nint d;\n");
+    // Quoted includes are looked for in the directory of the including file.
+    EXPECT_EQ(run.Run({"main.c"}, true), "main.c:a:1 sub/b.h:b:1 sub/c.h:c:1 main.c:d:3");
+  }
 }
 
 TEST(HandleDirective, IncludeDirectory) {
@@ -151,26 +158,32 @@ TEST(HandleDirective, IncludeOffOpensNothing) {
 }
 
 TEST(HandleDirective, TypeWordsCrossFiles) {
-  ScanRun run;
-  AddCommonTypeWords();
-  run.Write("a.h", "typedef int T;\n#define M\n");
-  // Without M a type word, f's body would be tagged as M; without T, "T;" a global.
-  run.Write("main.c", "#include \"a.h\"\nvoid f(void) M {\n}\nT;\n");
-  run.Write("later.c", "T;\nM;\nint z;\n");
-  EXPECT_EQ(run.Run({"main.c", "later.c"}, true), "a.h:T:1 a.h:M:2 main.c:f:2 later.c:z:3");
+  for (unsigned threads : kScanThreads) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ScanRun run(threads);
+    AddCommonTypeWords();
+    run.Write("a.h", "typedef int T;\n#define M\n");
+    // Without M a type word, f's body would be tagged as M; without T, "T;" a global.
+    run.Write("main.c", "#include \"a.h\"\nvoid f(void) M {\n}\nT;\n");
+    run.Write("later.c", "T;\nM;\nint z;\n");
+    EXPECT_EQ(run.Run({"main.c", "later.c"}, true), "a.h:T:1 a.h:M:2 main.c:f:2 later.c:z:3");
+  }
 }
 
 TEST(HandleDirective, CyclesAndUnclosedNames) {
-  ScanRun run;
-  AddCommonTypeWords();
-  run.Write("self.c", "int s;\n#include \"self.c\"\nint t;\n");
-  // The unclosed name swallows "int x;"; the scan goes on after its quote.
-  run.Write("open.c", "#include \"abc\nint x;\n\"\nint y;\n");
-  // The input ends inside the name: that file's scan ends, its includer goes on.
-  run.Write("end.h", "int e;\n#include \"abc");
-  run.Write("outer.c", "#include \"end.h\"\nint after;\n");
-  EXPECT_EQ(run.Run({"self.c", "open.c", "outer.c"}, true),
-            "self.c:s:1 self.c:t:3 open.c:y:4 end.h:e:1 outer.c:after:2");
+  for (unsigned threads : kScanThreads) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ScanRun run(threads);
+    AddCommonTypeWords();
+    run.Write("self.c", "int s;\n#include \"self.c\"\nint t;\n");
+    // The unclosed name swallows "int x;"; the scan goes on after its quote.
+    run.Write("open.c", "#include \"abc\nint x;\n\"\nint y;\n");
+    // The input ends inside the name: that file's scan ends, its includer goes on.
+    run.Write("end.h", "int e;\n#include \"abc");
+    run.Write("outer.c", "#include \"end.h\"\nint after;\n");
+    EXPECT_EQ(run.Run({"self.c", "open.c", "outer.c"}, true),
+              "self.c:s:1 self.c:t:3 open.c:y:4 end.h:e:1 outer.c:after:2");
+  }
 }
 
 TEST(HandleDirective, OverlongNamesAndPathsOpenNothing) {

@@ -28,17 +28,18 @@ struct SourceFrame {
   bool ended;                  // the end of the file (or Ctrl-Z, or an error) was met
 };
 
-struct Speculation;
+struct ScanEffects;
 
 // What a thread that scans keeps of its own, in its thread block (zeroed
 // when the thread starts).
 struct ScanThreadState {
   // The innermost file being scanned, or none between files. Pushed and
-  // popped by ProcessSourceFile.
+  // popped by ScanFrame.
   SourceFrame* frame;
-  // The recording of a scan ahead of its turn (scan/shared_state.h); none
-  // while the scan runs for real.
-  Speculation* speculation;
+  // What the scan does to the run (scan/shared_state.h), and the context
+  // its functions are handed: chosen by ScanFrame for the file it scans.
+  const ScanEffects* effects;
+  void* context;
   // The program's one pushed-back character; 0 means empty. Written by
   // UnreadChar, emptied by ScanSource at the end of every scan.
   unsigned char pendingChar;

@@ -38,18 +38,21 @@ struct RecognizerCase {
 };
 
 void RunCases(const std::vector<RecognizerCase>& cases) {
-  for (const RecognizerCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScanRun run;
-    if (c.variant == kFewTypeWords) {
-      ListAdd(TypeNames, "int");
-      ListAdd(TypeNames, "void");
-    } else {
-      AddCommonTypeWords();
+  for (unsigned threads : kScanThreads) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    for (const RecognizerCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      ScanRun run(threads);
+      if (c.variant == kFewTypeWords) {
+        ListAdd(TypeNames, "int");
+        ListAdd(TypeNames, "void");
+      } else {
+        AddCommonTypeWords();
+      }
+      Apply(c.variant);
+      EXPECT_EQ(run.Scan(c.source), c.tags);
+      EXPECT_EQ(PendingChar(), 0);
     }
-    Apply(c.variant);
-    EXPECT_EQ(run.Scan(c.source), c.tags);
-    EXPECT_EQ(PendingChar(), 0);
   }
 }
 
@@ -228,9 +231,10 @@ TEST(ScanSource, NestedScans) {
        "main.c:s:1 in.h:x:1 main.c:m:3 main.c:v:4",
        ""},
   };
+  for (unsigned threads : kScanThreads)
   for (const FileRunCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScanRun run;
+    SCOPED_TRACE(std::to_string(threads) + " threads: " + c.name);
+    ScanRun run(threads);
     AddCommonTypeWords();
     for (const auto& file : c.files) run.Write(file.first, file.second);
     EXPECT_EQ(run.Run({"main.c"}, true), c.tags);

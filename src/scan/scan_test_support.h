@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "driver/driver.h"
 #include "output/tag_writer.h"
 #include "scan/input.h"
 #include "scan/source_file.h"
@@ -23,15 +24,22 @@ inline void AddCommonTypeWords() {
   }
 }
 
+// The thread counts a scan's cases run at: the serial run, and parallel
+// runs whose every file is replayed from a record made ahead.
+constexpr unsigned kScanThreads[] = {1, 2, 4};
+
 // A run over sources in a temporary directory. The tags file is written
 // with the template "[dir][file]|[num]|[data]", and the directory part is
-// given relative to the temporary directory.
+// given relative to the temporary directory. With more than one thread the
+// targets go through the driver's parallel run, every record made before
+// the first is replayed.
 struct ScanRun {
   TempDir dir;
   std::string tagsPath;
   std::string tagsBytes;
+  unsigned threads;
 
-  ScanRun() {
+  explicit ScanRun(unsigned threadCount = 1) : threads(threadCount) {
     ResetRunState();
     tagsPath = dir.path + "tags";
     WritableSettings.OutputFileName = tagsPath.c_str();
@@ -47,9 +55,21 @@ struct ScanRun {
   // and returns its lines as "name:line" (or "file:line:name" when withFile
   // is set), separated by blanks. Every line must end in CR LF.
   std::string Run(const std::vector<std::string>& targets, bool withFile = false) {
-    for (const std::string& target : targets) {
-      std::string full = dir.path + target;
-      ProcessSourceFile(full.c_str());
+    if (threads == 1) {
+      for (const std::string& target : targets) {
+        std::string full = dir.path + target;
+        ProcessSourceFile(full.c_str());
+        EXPECT_EQ(CurrentFrame(), nullptr);
+      }
+    } else {
+      // ListAdd keeps the first node first and links the rest behind it in
+      // reverse: adding the first, then the rest from the last, gives the
+      // order.
+      std::vector<std::string> paths;
+      for (const std::string& target : targets) paths.push_back(dir.path + target);
+      if (!paths.empty()) ListAdd(TargetFiles, paths[0].c_str());
+      for (size_t i = paths.size(); i > 1; --i) ListAdd(TargetFiles, paths[i - 1].c_str());
+      ProcessTargets(threads, [] {});
       EXPECT_EQ(CurrentFrame(), nullptr);
     }
     CloseTagFile();

@@ -1,63 +1,68 @@
 #include "scan/shared_state.h"
 
 #include "common/messages.h"
-#include "common/memory.h"
 #include "common/report.h"
+#include "common/split_path.h"
+#include "config/settings.h"
 #include "output/tag_writer.h"
 #include "platform/platform.h"
-#include "scan/input.h"
+#include "scan/directives.h"
 #include "scan/keyboard.h"
 
-SpeculationHooks ScanAheadHooks = {};
+namespace {
 
-// Made by StartScanningAhead from TypeNames; from then on the committing
-// thread adds to it and the workers read it.
-SharedNames* SharedTypeWords = nullptr;
+bool SerialIsTypeWord(void*, const char* text, size_t length, uint32_t hash) {
+  return ListContains(TypeNames, text, length, hash) != 0;
+}
 
-uint32_t PrepareTypeWord(const char* text, size_t length) {
-  if (CurrentSpeculation() != nullptr) return NameHash(text, length);
-  if (SharedTypeWords != nullptr) {
-    uint32_t hash = NameHash(text, length);
-    SharedNamesPrefetch(*SharedTypeWords, hash);
-    return hash;
-  }
+uint32_t SerialPrepareTypeWord(void*, const char* text, size_t length) {
   return ListPrefetch(TypeNames, text, length);
 }
 
-void AddTypeWord(const char* text, size_t length, uint32_t hash) {
-  Speculation* s = CurrentSpeculation();
-  if (s != nullptr) {
-    ScanAheadHooks.addTypeWord(s, text, length, hash);
-  } else if (SharedTypeWords != nullptr) {
-    if (!SharedNamesAdd(*SharedTypeWords, text, length, hash)) DieOfMemory();
-  } else {
-    ListAdd(TypeNames, text, length, hash);
-  }
+void SerialAddTypeWord(void*, const char* text, size_t length, uint32_t hash) {
+  ListAdd(TypeNames, text, length, hash);
 }
 
-void TagName(uint32_t line, const char* name) {
-  Speculation* s = CurrentSpeculation();
-  if (s != nullptr) {
-    ScanAheadHooks.tag(s, line, name);
-  } else {
-    WriteTag(CurrentFrame()->shownName.c_str(), line, name);
-  }
+void RealTag(void*, uint32_t line, const char* name) { WriteTag(CurrentFrame()->shownName.c_str(), line, name); }
+
+void RealAsm(void*, uint32_t line) {
+  ReportError(kMsgAsm, CurrentFrame()->shownName.c_str(), static_cast<int>(line));
 }
 
-void ReportAsm() {
-  Speculation* s = CurrentSpeculation();
-  if (s != nullptr) {
-    ScanAheadHooks.asmLine(s, CurrentFrame()->line);
-  } else {
-    ReportError(kMsgAsm, CurrentFrame()->shownName.c_str(), static_cast<int>(CurrentFrame()->line));
-  }
+bool RealEscapeStops(void*) { return EscapeStop(CurrentFrame()->shownName.c_str()); }
+
+void RealInclude(void*, const char* includer, const char* name, bool quoted) {
+  FollowInclude(includer, name, quoted);
 }
 
-void EscapeStopped(const char* name) {
+}  // namespace
+
+const ScanEffects SerialEffects = {SerialIsTypeWord, SerialPrepareTypeWord, SerialAddTypeWord, RealTag,
+                                   RealAsm,          RealEscapeStops,       RealInclude};
+
+const ScanEffects* RunEffects = &SerialEffects;
+
+bool EscapeStop(const char* name) {
+  if (EscapeHeld() == 0) return false;
   ConsolePrint(kMsgInterrupted, name);
   ConsoleFlush();
   WaitEscapeRelease();
   while (PollKey() != 0) {
   }
   DrainKeyboard();
+  return true;
+}
+
+bool IncludePath(const char* includer, const char* name, bool quoted, int attempt, std::string& path) {
+  if (attempt == 0) {
+    if (!quoted) return false;
+    PathParts parts;
+    SplitPath(includer, parts);
+    path = parts.drive;
+    path += parts.directory;
+  } else {
+    path = Settings.IncludeDir != nullptr ? Settings.IncludeDir : "";
+  }
+  path += name;
+  return path.size() < HostPathLimits().path;
 }

@@ -1,88 +1,99 @@
-// What a scan shares with the rest of the run, behind one small interface:
-// the type-word test and the names that become type words, the tag lines,
-// the asm message, the ESC key, and (in scan/directives) the following of
+// What a scan does to the rest of the run, as one table of effects: the
+// type-word test and the names that become type words, the tag lines, the
+// asm message, the ESC key at statement start and the following of
 // includes. Everything else a scan does is its own.
 //
-// A scan runs for real (the serial run, and the committing thread of a
-// parallel run), or ahead of its turn on a worker thread of a parallel run
-// (scan/parallel.h), where each of these is recorded, to be replayed in the
-// run's order.
+// Whoever sets up a frame chooses the table its scan sees (ScanFrame in
+// scan/source_file.h): the run's own (RunEffects), or, in a parallel run,
+// one that records the scan ahead of its turn or replays one
+// (scan/parallel.cpp). The scanner calls the inline functions below and
+// never asks which table it has.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "scan/input.h"
-#include "scan/keyboard.h"
 #include "targets/name_list.h"
-#include "targets/shared_names.h"
 
-// The recording of a scan ahead of its turn; none while the scan runs for
-// real. Set by a worker of a parallel run for the scan it records, and by
-// the committing thread while it scans a file again up to the answer that
-// did not hold. Each thread has its own.
-inline Speculation*& CurrentSpeculation() { return ThisScanThread().speculation; }
-
-// The type words of a parallel run, which its workers read while the
-// committing thread adds to them; none in a serial run, which keeps them in
-// TypeNames.
-extern SharedNames* SharedTypeWords;
-
-// What a recorded scan does in place of each operation below; installed by
-// the parallel run (scan/parallel.cpp) before any scan is recorded.
-struct SpeculationHooks {
-  bool (*typeWord)(Speculation* s, const char* text, size_t length, uint32_t hash);
-  void (*addTypeWord)(Speculation* s, const char* text, size_t length, uint32_t hash);
-  void (*tag)(Speculation* s, uint32_t line, const char* name);
-  void (*asmLine)(Speculation* s, uint32_t line);
-  void (*statementStart)(Speculation* s);
-  void (*include)(Speculation* s, const char* name, bool quoted);
+struct ScanEffects {
+  bool (*isTypeWord)(void* context, const char* text, size_t length, uint32_t hash);
+  // The hash addTypeWord takes, with the memory it will touch asked for.
+  uint32_t (*prepareTypeWord)(void* context, const char* text, size_t length);
+  void (*addTypeWord)(void* context, const char* text, size_t length, uint32_t hash);
+  void (*tag)(void* context, uint32_t line, const char* name);
+  void (*reportAsm)(void* context, uint32_t line);
+  // At statement start: true when ESC stops the scan of the current file.
+  bool (*escapeStops)(void* context);
+  // An include of name (quoted or in angle brackets) from the file named
+  // includer.
+  void (*include)(void* context, const char* includer, const char* name, bool quoted);
 };
-extern SpeculationHooks ScanAheadHooks;
+
+// The serial run's effects: TypeNames, the tags file, the console and the
+// keyboard, each include followed at once.
+extern const ScanEffects SerialEffects;
+
+// The effects of a scan for real in this run: SerialEffects, or those of the
+// parallel run's committing thread (set by StartScanningAhead and put back
+// by StopScanningAhead).
+extern const ScanEffects* RunEffects;
 
 // True when text is a type word at this point of the run.
 inline bool IsTypeWord(const char* text, size_t length) {
-  uint32_t hash = NameHash(text, length);
-  Speculation* s = CurrentSpeculation();
-  if (s != nullptr) return ScanAheadHooks.typeWord(s, text, length, hash);
-  if (SharedTypeWords != nullptr) return SharedNamesContains(*SharedTypeWords, text, length, hash);
-  return ListContains(TypeNames, text, length, hash) != 0;
+  ScanThreadState& t = ThisScanThread();
+  return t.effects->isTypeWord(t.context, text, length, NameHash(text, length));
 }
 
 // The hash AddTypeWord takes, with the memory it will touch asked for
 // early, so that work done in between hides the wait.
-uint32_t PrepareTypeWord(const char* text, size_t length);
+inline uint32_t PrepareTypeWord(const char* text, size_t length) {
+  ScanThreadState& t = ThisScanThread();
+  return t.effects->prepareTypeWord(t.context, text, length);
+}
 
 // Makes text a type word for the rest of the run.
-void AddTypeWord(const char* text, size_t length, uint32_t hash);
+inline void AddTypeWord(const char* text, size_t length, uint32_t hash) {
+  ScanThreadState& t = ThisScanThread();
+  t.effects->addTypeWord(t.context, text, length, hash);
+}
 
 // The tag line of name, found on line of the file of CurrentFrame (named as
 // it was opened).
-void TagName(uint32_t line, const char* name);
+inline void TagName(uint32_t line, const char* name) {
+  ScanThreadState& t = ThisScanThread();
+  t.effects->tag(t.context, line, name);
+}
 
 // The asm message for the file of CurrentFrame at its current line.
-void ReportAsm();
-
-// The ESC stop of the file named name, once the key was found held: the
-// message, the wait for the key's release, the keyboard emptied.
-void EscapeStopped(const char* name);
-
-// The ESC stop of the file named name, when the key is held. True when it
-// was held.
-inline bool EscapeStop(const char* name) {
-  if (EscapeHeld() == 0) return false;
-  EscapeStopped(name);
-  return true;
+inline void ReportAsm() {
+  ScanThreadState& t = ThisScanThread();
+  t.effects->reportAsm(t.context, t.frame->line);
 }
 
 // At statement start: true when ESC stops the scan of the file of
 // CurrentFrame (the message written, the key released and the keyboard
-// emptied). Asked at every statement, so the test stays here.
+// emptied).
 inline bool EscapeStopsScan() {
-  Speculation* s = CurrentSpeculation();
-  if (s != nullptr) {
-    ScanAheadHooks.statementStart(s);
-    return false;
-  }
-  return EscapeStop(CurrentFrame()->shownName.c_str());
+  ScanThreadState& t = ThisScanThread();
+  return t.effects->escapeStops(t.context);
 }
+
+// An include named in the file of CurrentFrame.
+inline void IncludeNamed(const char* name, bool quoted) {
+  ScanThreadState& t = ThisScanThread();
+  t.effects->include(t.context, t.frame->name, name, quoted);
+}
+
+// The ESC stop of the file shown as name, when the key is held: the
+// message, the wait for the key's release, the keyboard emptied. True when
+// it was held.
+bool EscapeStop(const char* name);
+
+// The paths an include of name from includer tries, in order: attempt 0 a
+// quoted name beside its includer (as the includer was named), attempt 1 in
+// IncludeDir; a name in angle brackets only attempt 1. False when the
+// attempt is not made, or the path is too long for the host (a cut path
+// could name another file: it counts as not opened).
+bool IncludePath(const char* includer, const char* name, bool quoted, int attempt, std::string& path);

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "scan/input.h"
 #include "scan/recognizer.h"
+#include "scan/shared_state.h"
 #include "targets/name_list.h"
 
 int (*CommitScannedAheadHook)(const char* name) = nullptr;
@@ -47,23 +48,37 @@ int ProcessSourceFile(const char* name) {
 
   SourceFrame frame{};
   if (!InputOpen(frame, name)) return 0;
-  frame.outer = CurrentFrame();
   frame.name = name;
-  frame.line = 1;
-  CurrentFrame() = &frame;
-
-  bool scan = true;
   const char* shown = frame.shownName.c_str();
-  if (Settings.PauseEveryFile == 1) {
-    scan = ConfirmFile(shown);
-  } else {
-    ConsolePrint(kMsgFileLine, shown);
-  }
-  if (scan) {
+  if (Settings.PauseEveryFile != 1) {
+    AnnounceFile(shown);
+  } else if (ConfirmFile(shown)) {
     ConsoleFlush();
-    ScanSource();
+  } else {
+    InputClose(frame);
+    return 1;
   }
+  ScanFrame(frame, RunEffects, nullptr);
   InputClose(frame);
-  CurrentFrame() = frame.outer;
   return 1;
+}
+
+void AnnounceFile(const char* shown) {
+  ConsolePrint(kMsgFileLine, shown);
+  ConsoleFlush();
+}
+
+void ScanFrame(SourceFrame& frame, const ScanEffects* effects, void* context) {
+  ScanThreadState& t = ThisScanThread();
+  const ScanEffects* outerEffects = t.effects;
+  void* outerContext = t.context;
+  frame.outer = t.frame;
+  t.frame = &frame;
+  t.effects = effects;
+  t.context = context;
+  ScanSource();
+  ScanThreadState& after = ThisScanThread();
+  after.frame = frame.outer;
+  after.effects = outerEffects;
+  after.context = outerContext;
 }

@@ -77,6 +77,16 @@ uint32_t ListPrefetch(const NameList& list, const char* text, size_t length) {
 
 // Nodes of lists that are never released come from large blocks: a list of
 // millions of macro names must not cost a heap block each.
+// A block of the host's table memory; memory that ran out is asked back
+// once before the run ends.
+static void* TableOrDie(size_t bytes) {
+  for (;;) {
+    void* block = PlatformAllocTable(bytes);
+    if (block != nullptr) return block;
+    if (!GiveBackMemory()) DieOfMemory();
+  }
+}
+
 static char* arenaNext = nullptr;
 static size_t arenaLeft = 0;
 
@@ -85,8 +95,7 @@ static void* ArenaAlloc(size_t size) {
   if (size > arenaLeft) {
     // Large blocks, so that the host can back them with large pages too.
     size_t block = size > (8u << 20) ? size : (8u << 20);
-    arenaNext = static_cast<char*>(PlatformAllocTable(block));
-    if (arenaNext == nullptr) DieOfMemory();
+    arenaNext = static_cast<char*>(TableOrDie(block));
     arenaLeft = block;
   }
   void* p = arenaNext;
@@ -100,8 +109,7 @@ static bool SameText(const NameNode* node, const char* text, size_t length) {
 }
 
 static void IndexInit(NameIndex* index, size_t slotCount) {
-  index->slots = static_cast<IndexSlot*>(PlatformAllocTable(slotCount * sizeof(IndexSlot)));
-  if (index->slots == nullptr) DieOfMemory();
+  index->slots = static_cast<IndexSlot*>(TableOrDie(slotCount * sizeof(IndexSlot)));
   index->mask = slotCount - 1;
   index->occupied = 0;
   index->filter = nullptr;
@@ -109,8 +117,7 @@ static void IndexInit(NameIndex* index, size_t slotCount) {
   if (slotCount >= kFilteredSlots) {
     // Four bits for each slot: few texts not held find both of theirs set.
     size_t words = slotCount / 16;
-    index->filter = static_cast<uint64_t*>(PlatformAllocTable(words * sizeof(uint64_t)));
-    if (index->filter == nullptr) DieOfMemory();
+    index->filter = static_cast<uint64_t*>(TableOrDie(words * sizeof(uint64_t)));
     index->filterMask = words - 1;
   }
 }

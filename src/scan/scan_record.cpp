@@ -1,0 +1,211 @@
+#include "scan/scan_record.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char kAfterStatementStart = 0x80;
+
+bool Reserve(RecordBuffer& b, size_t more) {
+  if (b.failed) return false;
+  if (b.used + more <= b.capacity) return true;
+  size_t capacity = b.capacity == 0 ? 256 : b.capacity;
+  while (capacity < b.used + more) capacity *= 2;
+  void* larger = std::realloc(b.data, capacity);
+  if (larger == nullptr) {
+    b.failed = true;
+    return false;
+  }
+  b.data = static_cast<unsigned char*>(larger);
+  b.capacity = capacity;
+  return true;
+}
+
+void Release(RecordBuffer& b) {
+  std::free(b.data);
+  b = RecordBuffer();
+}
+
+void PutByte(RecordBuffer& b, unsigned char c) {
+  if (Reserve(b, 1)) b.data[b.used++] = c;
+}
+
+void Put32(RecordBuffer& b, uint32_t v) {
+  if (!Reserve(b, 4)) return;
+  std::memcpy(b.data + b.used, &v, 4);
+  b.used += 4;
+}
+
+// A name: its length (8), its bytes and a zero.
+void PutName(RecordBuffer& b, const char* text, size_t length) {
+  if (!Reserve(b, length + 2)) return;
+  b.data[b.used] = static_cast<unsigned char>(length);
+  std::memcpy(b.data + b.used + 1, text, length);
+  b.data[b.used + 1 + length] = '\0';
+  b.used += length + 2;
+}
+
+uint32_t Get32(const unsigned char*& p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  p += 4;
+  return v;
+}
+
+void GetName(const unsigned char*& p, RecordEvent& e) {
+  e.length = *p++;
+  e.text = reinterpret_cast<const char*>(p);
+  p += e.length + 1;
+}
+
+// The kind byte of the next event, and the offset it stands at.
+uint32_t PutKind(ScanRecord& r, RecordEventKind kind) {
+  uint32_t offset = static_cast<uint32_t>(r.events.used);
+  PutByte(r.events, static_cast<unsigned char>(kind | (r.statementStart ? kAfterStatementStart : 0)));
+  r.statementStart = false;
+  return offset;
+}
+
+// Blocks larger than this are not kept for the next file: a record that
+// once held a file of many megabytes would hold them for the whole run.
+constexpr size_t kLargestKeptBlock = size_t{256} << 10;
+
+void EmptyBuffer(RecordBuffer& b) {
+  if (b.failed || b.capacity > kLargestKeptBlock) Release(b);
+  b.used = 0;
+}
+
+}  // namespace
+
+uint32_t RecordAnswer(ScanRecord& r, bool yes) {
+  uint32_t q = r.questionCount++;
+  RecordBuffer& a = r.answers;
+  if ((q & 7) == 0) PutByte(a, 0);
+  if (yes && !a.failed) a.data[q >> 3] |= static_cast<unsigned char>(1u << (q & 7));
+  return q;
+}
+
+void RecordQuestion(ScanRecord& r, RecordEventKind kind, uint32_t q, const char* text, size_t length,
+                    uint32_t hash) {
+  uint32_t offset = PutKind(r, kind);
+  if (kind == kRecordQuestion) Put32(r.questions, offset);
+  Put32(r.events, hash);
+  Put32(r.events, q);
+  PutName(r.events, text, length);
+}
+
+void RecordAdd(ScanRecord& r, const char* text, size_t length, uint32_t hash, uint64_t key) {
+  PutKind(r, kRecordAdd);
+  Put32(r.events, hash);
+  PutName(r.events, text, length);
+  if (Reserve(r.addKeys, 8)) {
+    std::memcpy(r.addKeys.data + r.addKeys.used, &key, 8);
+    r.addKeys.used += 8;
+  }
+}
+
+char* RecordTagStart(ScanRecord& r, size_t longest) {
+  if (!Reserve(r.events, 1 + 8 + longest)) return nullptr;
+  PutKind(r, kRecordTag);
+  Put32(r.events, static_cast<uint32_t>(longest));
+  return reinterpret_cast<char*>(r.events.data + r.events.used + 4);
+}
+
+void RecordTagEnd(ScanRecord& r, char* start, char* end) {
+  Put32(r.events, static_cast<uint32_t>(end - start));
+  r.events.used += static_cast<size_t>(end - start);
+}
+
+void RecordInclude(ScanRecord& r, const char* name, size_t length, bool quoted) {
+  Put32(r.includes, PutKind(r, kRecordInclude));
+  PutByte(r.events, quoted ? 1 : 0);
+  PutName(r.events, name, length);
+}
+
+void RecordAsm(ScanRecord& r, uint32_t line) {
+  PutKind(r, kRecordAsm);
+  Put32(r.events, line);
+}
+
+void RecordEnd(ScanRecord& r) {
+  PutKind(r, kRecordEnd);
+  r.failed = r.failed || r.events.failed || r.answers.failed || r.questions.failed || r.includes.failed ||
+             r.addKeys.failed;
+}
+
+const unsigned char* ReadRecordEvent(const unsigned char* p, RecordEvent& e) {
+  unsigned char byte = *p++;
+  e.kind = static_cast<RecordEventKind>(byte & ~kAfterStatementStart);
+  e.afterStatementStart = (byte & kAfterStatementStart) != 0;
+  switch (e.kind) {
+    case kRecordTag:
+      e.number = Get32(p);
+      e.length = Get32(p);
+      e.text = reinterpret_cast<const char*>(p);
+      p += e.length;
+      break;
+    case kRecordAdd:
+      e.hash = Get32(p);
+      GetName(p, e);
+      break;
+    case kRecordQuestion:
+    case kRecordGuess:
+      e.hash = Get32(p);
+      e.question = Get32(p);
+      GetName(p, e);
+      break;
+    case kRecordInclude:
+      e.quoted = *p++ != 0;
+      GetName(p, e);
+      break;
+    case kRecordAsm:
+      e.number = Get32(p);
+      break;
+    case kRecordEnd:
+      break;
+  }
+  return p;
+}
+
+RecordEvent RecordEventAt(const ScanRecord& r, const RecordBuffer& offsets, size_t k) {
+  uint32_t offset;
+  std::memcpy(&offset, offsets.data + 4 * k, 4);
+  RecordEvent e;
+  ReadRecordEvent(r.events.data + offset, e);
+  return e;
+}
+
+uint64_t RecordAddKey(const ScanRecord& r, size_t k) {
+  uint64_t key;
+  std::memcpy(&key, r.addKeys.data + 8 * k, 8);
+  return key;
+}
+
+void EmptyRecord(ScanRecord& r, bool keepText) {
+  if (!keepText) {
+    if (r.textCapacity > kLargestKeptBlock) {
+      std::free(r.text);
+      r.text = nullptr;
+      r.textCapacity = 0;
+    }
+    r.length = 0;
+  }
+  for (RecordBuffer* b : {&r.events, &r.answers, &r.questions, &r.includes, &r.addKeys}) EmptyBuffer(*b);
+  r.questionCount = 0;
+  r.statementStart = false;
+  r.failed = false;
+  r.mark = 0;
+}
+
+void FreeRecord(ScanRecord* r) {
+  if (r == nullptr) return;
+  std::free(r->text);
+  for (RecordBuffer* b : {&r->events, &r->answers, &r->questions, &r->includes, &r->addKeys}) Release(*b);
+  delete r;
+}
+
+size_t RecordBytes(const ScanRecord* r) {
+  if (r == nullptr) return 0;
+  return r->length + r->events.used + r->answers.used + r->questions.used + r->includes.used + r->addKeys.used;
+}

@@ -1,0 +1,115 @@
+#include "scan/scan_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes one event of every kind, with statement starts between some, then
+// reads them back: each field as written, in order, the flag only on the
+// events a statement start came before.
+TEST(ScanRecord, EveryEventReadsBackAsWritten) {
+  ScanRecord& r = *new ScanRecord;
+  RecordStatementStart(r);
+  char* start = RecordTagStart(r, 40);
+  ASSERT_NE(start, nullptr);
+  std::memcpy(start, "a.c(3):x\r\n", 10);
+  RecordTagEnd(r, start, start + 10);
+  RecordAdd(r, "T", 1, 77, (uint64_t{77} << 32) | 5);
+  uint32_t q0 = RecordAnswer(r, false);
+  RecordQuestion(r, kRecordQuestion, q0, "name", 4, 1234);
+  RecordStatementStart(r);
+  RecordStatementStart(r);  // two in a row mark the next event once
+  uint32_t q1 = RecordAnswer(r, true);
+  RecordQuestion(r, kRecordGuess, q1, "G", 1, 9);
+  RecordInclude(r, "sub/b.h", 7, true);
+  RecordInclude(r, "std.h", 5, false);
+  RecordAsm(r, 65536);
+  RecordStatementStart(r);
+  RecordEnd(r);
+  ASSERT_FALSE(r.failed);
+
+  std::vector<std::string> seen;
+  RecordEvent e;
+  const unsigned char* p = r.events.data;
+  do {
+    p = ReadRecordEvent(p, e);
+    std::string text = e.kind == kRecordEnd || e.kind == kRecordAsm ? "" : std::string(e.text, e.length);
+    std::string row = std::to_string(e.kind) + (e.afterStatementStart ? "+" : "") + " " + text;
+    if (e.kind == kRecordTag) row += " room " + std::to_string(e.number);
+    if (e.kind == kRecordAdd) row += " hash " + std::to_string(e.hash);
+    if (e.kind == kRecordQuestion || e.kind == kRecordGuess)
+      row += " hash " + std::to_string(e.hash) + " q" + std::to_string(e.question);
+    if (e.kind == kRecordInclude) row += e.quoted ? " quoted" : " angle";
+    if (e.kind == kRecordAsm) row += "line " + std::to_string(e.number);
+    if (e.kind != kRecordTag && e.kind != kRecordEnd && e.kind != kRecordAsm) {
+      EXPECT_EQ(e.text[e.length], '\0');
+    }
+    seen.push_back(row);
+  } while (e.kind != kRecordEnd);
+  EXPECT_EQ(p, r.events.data + r.events.used);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1+ a.c(3):x\r\n room 40", "2 T hash 77", "3 name hash 1234 q0",
+                                            "4+ G hash 9 q1", "5 sub/b.h quoted", "5 std.h angle",
+                                            "6 line 65536", "0+ "}));
+
+  // The side lists point at their events: only real questions are listed
+  // (a guess is checked where it stands, not looked at alone).
+  ASSERT_EQ(r.questions.used, 4u);
+  EXPECT_EQ(std::string(RecordEventAt(r, r.questions, 0).text), "name");
+  ASSERT_EQ(r.includes.used, 8u);
+  EXPECT_EQ(std::string(RecordEventAt(r, r.includes, 1).text), "std.h");
+  ASSERT_EQ(RecordAddCount(r), 1u);
+  EXPECT_EQ(RecordAddKey(r, 0), (uint64_t{77} << 32) | 5);
+  FreeRecord(&r);
+}
+
+// Answers are one bit each, across many bytes; emptying a record starts its
+// numbering again and keeps its text only when asked to.
+TEST(ScanRecord, AnswersAndEmptying) {
+  ScanRecord& r = *new ScanRecord;
+  std::vector<bool> given;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    bool yes = (i * 7919) % 3 == 0;
+    EXPECT_EQ(RecordAnswer(r, yes), i);
+    given.push_back(yes);
+  }
+  RecordEnd(r);
+  for (uint32_t i = 0; i < 1000; ++i) EXPECT_EQ(RecordedAnswer(r, i), given[i]) << "question " << i;
+
+  r.text = static_cast<unsigned char*>(std::malloc(8));
+  r.textCapacity = 8;
+  r.length = 7;
+  EmptyRecord(r, true);
+  EXPECT_EQ(r.length, 7u);
+  EXPECT_EQ(r.events.used, 0u);
+  EXPECT_EQ(RecordAnswer(r, true), 0u);
+  EXPECT_TRUE(RecordedAnswer(r, 0));
+  EmptyRecord(r, false);
+  EXPECT_EQ(r.length, 0u);
+  EXPECT_EQ(RecordBytes(&r), 0u);
+  FreeRecord(&r);
+}
+
+// A tag line far longer than a block of the record: room is made for it,
+// and the bytes come back whole.
+TEST(ScanRecord, LongTagLine) {
+  ScanRecord& r = *new ScanRecord;
+  std::string line(100000, 'n');
+  char* start = RecordTagStart(r, line.size() + 30);
+  ASSERT_NE(start, nullptr);
+  std::memcpy(start, line.data(), line.size());
+  RecordTagEnd(r, start, start + line.size());
+  RecordEnd(r);
+  RecordEvent e;
+  ReadRecordEvent(r.events.data, e);
+  EXPECT_EQ(e.kind, kRecordTag);
+  EXPECT_EQ(e.number, line.size() + 30);
+  EXPECT_EQ(std::string(e.text, e.length), line);
+  FreeRecord(&r);
+}
+
+}  // namespace

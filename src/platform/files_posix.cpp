@@ -669,6 +669,20 @@ bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer,
 
 void PlatformSetHandlesShortHook(bool (*giveBack)()) { handlesShortHook = giveBack; }
 
+int PlatformTakeHandle() {
+  for (int standard : {2, 1, 0}) {
+    int fd = fcntl(standard, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 && HandlesGivenBack(errno)) fd = fcntl(standard, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) return fd;
+    if (errno != EBADF) return -1;
+  }
+  return -2;
+}
+
+void PlatformGiveHandle(int handle) {
+  if (handle >= 0) close(handle);
+}
+
 unsigned PlatformProcessorCount() {
   long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count >= 1 ? static_cast<unsigned>(count) : 1;

@@ -316,6 +316,10 @@ bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer,
 // Windows gives a process handles by the thousand: none is ever short.
 void PlatformSetHandlesShortHook(bool (*)()) {}
 
+int PlatformTakeHandle() { return -2; }
+
+void PlatformGiveHandle(int) {}
+
 unsigned PlatformProcessorCount() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);

@@ -141,6 +141,14 @@ bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer,
 // it is tried once more. None (nullptr) by default.
 void PlatformSetHandlesShortHook(bool (*giveBack)());
 
+// Takes one handle as opening a file would, without opening anything, so
+// that a file scanned from memory counts against the limit of open files
+// as the open file would: >= 0 when taken (PlatformGiveHandle gives it
+// back), -1 when none is to be had (the hook above asked first), -2 where
+// handles are not counted.
+int PlatformTakeHandle();
+void PlatformGiveHandle(int handle);
+
 // The number of processors online; at least 1.
 unsigned PlatformProcessorCount();
 

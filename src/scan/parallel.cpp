@@ -21,7 +21,8 @@
 //    real from there on.
 // 3. Includes are never followed ahead: the record keeps each at its place
 //    and the replay follows it there, with the real DoneFiles, the real
-//    open-file limit and the file as it is then.
+//    open-file limit and the file as it is then. A record replayed holds a
+//    handle as its open file would.
 // 4. The tags file is never read ahead: a worker does not read the file
 //    the tags file was at the start, and a record of a file that turns out
 //    to be the tags file the run made is not replayed. Files that do not
@@ -394,22 +395,45 @@ struct Run {
   bool serial = false;  // the workers were stopped: the rest is scanned serially
   std::atomic<size_t> heldBytes{0};
   std::vector<PlatformThread> workers;
-  // Records done with, emptied by the worker that takes one for its next
-  // file: the committing thread gives no memory back to the system. Never
-  // grows beyond its first room.
+  // Records done with: the committing thread gives no memory back to the
+  // system (its munmap and the shootdowns that follow would cost it more
+  // than the worker). Small ones are kept for the workers' next files (at
+  // most spareKept), the rest released by a worker; neither list grows
+  // beyond its first room.
   std::vector<ScanRecord*> spare;
+  size_t spareKept = 0;
+  std::vector<ScanRecord*> released;
+  size_t releasedBytes = 0;
 };
+
+// Blocks of records released past this wake a worker to give them back.
+constexpr size_t kReleasedBytesHeld = size_t{32} << 20;
+constexpr size_t kSmallRecord = size_t{512} << 10;
 
 Run* TheRun = nullptr;
 
 // Under the lock. Never allocates.
 void PutSpare(Run& run, ScanRecord* r) {
   if (r == nullptr) return;
-  if (!run.serial && run.spare.size() < run.spare.capacity()) {
+  size_t bytes = RecordCapacity(*r);
+  if (run.serial) {
+    FreeRecord(r);
+  } else if (bytes <= kSmallRecord && run.spare.size() < run.spareKept) {
     run.spare.push_back(r);
+  } else if (run.released.size() < run.released.capacity()) {
+    run.released.push_back(r);
+    run.releasedBytes += bytes;
+    if (run.releasedBytes > kReleasedBytesHeld && run.workersWaiting > 0) run.workersWake.notify_one();
   } else {
     FreeRecord(r);
   }
+}
+
+// On a worker, under the lock: the records released, taken to be freed
+// outside it (into freeing, of the same room: nothing is allocated).
+void TakeReleased(Run& run, std::vector<ScanRecord*>& freeing) {
+  freeing.swap(run.released);
+  run.releasedBytes = 0;
 }
 
 // A record made before for the next file; on a worker.
@@ -479,15 +503,20 @@ void Publish(Run& run, size_t i, ScanRecord* r) {
 
 // The next target to scan ahead, under the lock; false when the worker is
 // to end.
-bool Claim(Run& run, std::unique_lock<std::mutex>& guard, size_t& i) {
+bool Claim(Run& run, std::unique_lock<std::mutex>& guard, size_t& i, std::vector<ScanRecord*>& freeing) {
   for (;;) {
     size_t head = run.head.load(std::memory_order_relaxed);
     if (run.nextClaim < head) run.nextClaim = head;
     const size_t count = run.paths.size();
     if (run.stop || head >= count) return false;
+    if (run.releasedBytes > kReleasedBytesHeld) {
+      TakeReleased(run, freeing);
+      return true;
+    }
     if (run.nextClaim < count && run.nextClaim < head + run.window &&
         (run.nextClaim == head || run.heldBytes.load(std::memory_order_relaxed) < kRecordBytesHeld)) {
       i = run.nextClaim++;
+      TakeReleased(run, freeing);
       return true;
     }
     // Woken when half the window is free again, or the committing thread
@@ -508,17 +537,22 @@ void WorkerLoop(void* argument) {
   s.tagTemplate = &run.tagTemplate;
   size_t claimed = SIZE_MAX;
   ScanRecord* r = nullptr;
+  std::vector<ScanRecord*> freeing;
   try {
+    freeing.reserve(run.released.capacity());
     LocalInit(s.own);
     LocalInit(s.asked);
     LocalInit(s.guessed);
     for (;;) {
-      size_t i;
+      size_t i = SIZE_MAX;
       SharedNamesPrepare(*SharedTypeWords);
       {
         std::unique_lock<std::mutex> guard(run.lock);
-        if (!Claim(run, guard, i)) break;
+        if (!Claim(run, guard, i, freeing)) break;
       }
+      for (ScanRecord* done : freeing) FreeRecord(done);
+      freeing.clear();
+      if (i == SIZE_MAX) continue;
       int expected = kWaiting;
       if (!run.slots[i].state.compare_exchange_strong(expected, kClaimed)) continue;
       claimed = i;
@@ -541,6 +575,7 @@ void WorkerLoop(void* argument) {
     t.context = nullptr;
     t.pendingChar = 0;
     FreeRecord(r);
+    for (ScanRecord* done : freeing) FreeRecord(done);
     if (claimed != SIZE_MAX) Publish(run, claimed, nullptr);
   }
   LocalRelease(s.own);
@@ -564,6 +599,8 @@ void StopWorkers(Run& run) {
   }
   for (ScanRecord* r : run.spare) FreeRecord(r);
   run.spare.clear();
+  for (ScanRecord* r : run.released) FreeRecord(r);
+  run.released.clear();
   run.heldBytes.store(0);
   PlatformFreeTable(run.guesses.slots, (run.guesses.mask + 1) * sizeof(GuessSlot));
   run.guesses.slots = nullptr;
@@ -690,42 +727,81 @@ int CommitScannedAhead(const char* name) {
   run.heldBytes.fetch_sub(RecordBytes(r));
   int result = -1;
   if (r != nullptr && !IsTagsFileMadeByTheRun(run, *r)) {
-    Commit(r, name);
-    result = 1;
+    // The serial run holds the file open while it is scanned.
+    int held = PlatformTakeHandle();
+    if (held == -1) {
+      result = 0;
+    } else {
+      Commit(r, name);
+      PlatformGiveHandle(held);
+      result = 1;
+    }
   }
   std::lock_guard<std::mutex> guard(run.lock);
   PutSpare(run, r);
   return result;
 }
 
+// What StartScanningAhead makes, released again when it cannot make all.
+void ReleaseRun(Run* run) {
+  if (run == nullptr) return;
+  PlatformFreeTable(run->guesses.slots, (run->guesses.mask + 1) * sizeof(GuessSlot));
+  delete[] run->slots;
+  delete run;
+  SharedNamesDestroy(SharedTypeWords);
+  SharedTypeWords = nullptr;
+}
+
+// The run's state; none when memory ran short (the run stays serial).
+Run* MakeRun(unsigned threads, const NameList& targets) {
+  Run* run = new (std::nothrow) Run;
+  if (run == nullptr) return nullptr;
+  try {
+    for (const NameNode* node = targets.first; node != nullptr; node = node->next) {
+      run->places.emplace(node->name, run->paths.size());
+      run->paths.emplace_back(node->name);
+    }
+    run->slots = new Slot[run->paths.size() + 1];
+    size_t workers = threads - 1;
+    run->window = 32 * workers + 64;
+    run->spareKept = 4 * workers + 8;
+    run->spare.reserve(run->spareKept);
+    run->released.reserve(run->window + run->spareKept);
+    run->workers.reserve(workers);
+  } catch (const std::bad_alloc&) {
+    ReleaseRun(run);
+    return nullptr;
+  }
+  size_t guessSlots = size_t{1} << 16;
+  while (guessSlots < run->paths.size() * 64 && guessSlots < (size_t{1} << 22)) guessSlots *= 2;
+  run->guesses.slots = static_cast<GuessSlot*>(PlatformAllocTable(guessSlots * sizeof(GuessSlot)));
+  run->guesses.mask = guessSlots - 1;
+  SharedTypeWords = SharedNamesCreate();
+  bool made = run->guesses.slots != nullptr && SharedTypeWords != nullptr;
+  for (const NameNode* node = TypeNames.first; made && node != nullptr; node = node->next)
+    made = SharedNamesAdd(*SharedTypeWords, node->name, node->length, NameHash(node->name, node->length));
+  if (!made) {
+    ReleaseRun(run);
+    return nullptr;
+  }
+  return run;
+}
+
 }  // namespace
 
 bool StartScanningAhead(unsigned threads, const NameList& targets) {
   if (threads < 2) return false;
-  Run* run = new Run;
-  for (const NameNode* node = targets.first; node != nullptr; node = node->next) {
-    run->places.emplace(node->name, run->paths.size());
-    run->paths.emplace_back(node->name);
-  }
-  run->slots = new Slot[run->paths.size() + 1];
+  // Asked while memory is short, the run stays serial.
+  AllocationFailureThrows = true;
+  Run* run = MakeRun(threads, targets);
+  AllocationFailureThrows = false;
+  if (run == nullptr) return false;
   for (size_t i = 0; i < run->paths.size(); ++i) {
     // An excluded file is never read.
     if (ListContains(DoneFiles, run->paths[i].c_str())) run->slots[i].state.store(kTaken);
   }
   run->avoiding = PlatformOutputFileId(Settings.OutputFileName, run->avoid);
   CompileTagTemplate(Settings.OutputFormat != nullptr ? Settings.OutputFormat : "", run->tagTemplate);
-  size_t workers = threads - 1;
-  run->window = 32 * workers + 64;
-  run->spare.reserve(run->window + 4 * workers + 8);
-
-  size_t guessSlots = size_t{1} << 16;
-  while (guessSlots < run->paths.size() * 64 && guessSlots < (size_t{1} << 22)) guessSlots *= 2;
-  run->guesses.slots = static_cast<GuessSlot*>(PlatformAllocTable(guessSlots * sizeof(GuessSlot)));
-  run->guesses.mask = guessSlots - 1;
-  SharedTypeWords = SharedNamesCreate();
-  if (SharedTypeWords == nullptr || run->guesses.slots == nullptr) DieOfMemory();
-  for (const NameNode* node = TypeNames.first; node != nullptr; node = node->next)
-    AddSharedTypeWord(node->name, node->length, NameHash(node->name, node->length));
   CommitEffects = SerialEffects;
   CommitEffects.isTypeWord = CommitIsTypeWord;
   CommitEffects.prepareTypeWord = CommitPrepareTypeWord;
@@ -735,8 +811,7 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
 
   // A thread that cannot be had (no memory for its stack) leaves the run to
   // the ones that could; with none, the run is serial from the start.
-  run->workers.reserve(workers);
-  for (size_t i = 0; i < workers; ++i) {
+  for (size_t i = 0; i + 1 < threads; ++i) {
     PlatformThread thread;
     if (!PlatformStartThread(WorkerLoop, run, thread)) break;
     run->workers.push_back(thread);
@@ -796,11 +871,8 @@ void StopScanningAhead() {
   SetMemoryShortHook(nullptr);
   PlatformSetHandlesShortHook(nullptr);
   if (!run->serial) StopWorkers(*run);
-  delete[] run->slots;
   TheRun = nullptr;
-  delete run;
   CommitScannedAheadHook = nullptr;
   RunEffects = &SerialEffects;
-  SharedNamesDestroy(SharedTypeWords);
-  SharedTypeWords = nullptr;
+  ReleaseRun(run);
 }

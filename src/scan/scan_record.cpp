@@ -205,6 +205,11 @@ void FreeRecord(ScanRecord* r) {
   delete r;
 }
 
+size_t RecordCapacity(const ScanRecord& r) {
+  return r.textCapacity + r.events.capacity + r.answers.capacity + r.questions.capacity + r.includes.capacity +
+         r.addKeys.capacity;
+}
+
 size_t RecordBytes(const ScanRecord* r) {
   if (r == nullptr) return 0;
   return r->length + r->events.used + r->answers.used + r->questions.used + r->includes.used + r->addKeys.used;

@@ -123,3 +123,6 @@ void FreeRecord(ScanRecord* r);
 
 // The bytes a record holds (its text and events).
 size_t RecordBytes(const ScanRecord* r);
+
+// The bytes of its blocks, used or not.
+size_t RecordCapacity(const ScanRecord& r);

@@ -92,7 +92,29 @@ void QueueSubdirectories(Prefetch& p, const std::vector<std::string>& dirs) {
   if (added) p.work.notify_all();
 }
 
+thread_local bool listingAhead = false;
+
+// Stops the helpers and waits for them: what they hold is given back.
+void StopListingAhead() {
+  {
+    std::lock_guard<std::mutex> guard(prefetch->lock);
+    prefetch->stop = true;
+    prefetch->work.notify_all();
+  }
+  for (PlatformThread& thread : prefetch->threads) PlatformJoinThread(thread);
+  prefetch->threads.clear();
+}
+
+// Installed while helpers list ahead: the search itself ran short of
+// handles, and the helpers, which may hold some, stop (once).
+bool GiveBackHandles() {
+  if (listingAhead || prefetch == nullptr || prefetch->threads.empty()) return false;
+  StopListingAhead();
+  return true;
+}
+
 void ListAhead(void* argument) {
+  listingAhead = true;
   Prefetch& p = *static_cast<Prefetch*>(argument);
   std::vector<std::string> dirs;
   std::unique_lock<std::mutex> guard(p.lock);
@@ -126,10 +148,12 @@ bool ListDirectory(const std::string& baseDir, std::vector<DirEntry>& entries) {
     if (found == p.entries.end()) found = p.entries.emplace(baseDir, Prefetch::Entry()).first;
     // Other entries may be added meanwhile: the element stays where it is.
     Prefetch::Entry& entry = found->second;
-    if (entry.state != Prefetch::kQueued) {
-      p.listed.wait(guard, [&] { return entry.state == Prefetch::kListed; });
+    if (entry.state == Prefetch::kListing) p.listed.wait(guard, [&] { return entry.state == Prefetch::kListed; });
+    // A listing a helper could not make (it may have been short of
+    // handles) is made again here.
+    if (entry.state == Prefetch::kListed && entry.listing.listed) {
       entries = std::move(entry.listing.entries);
-      return entry.listing.listed;
+      return true;
     }
     entry.state = Prefetch::kListing;
   }
@@ -236,17 +260,14 @@ void BeginSpecBatch() {
       if (!PlatformStartThread(ListAhead, prefetch, thread)) break;
       prefetch->threads.push_back(thread);
     }
+    PlatformSetHandlesShortHook(GiveBackHandles);
   }
 }
 
 void EndSpecBatch() {
   if (prefetch != nullptr) {
-    {
-      std::lock_guard<std::mutex> guard(prefetch->lock);
-      prefetch->stop = true;
-      prefetch->work.notify_all();
-    }
-    for (PlatformThread& thread : prefetch->threads) PlatformJoinThread(thread);
+    PlatformSetHandlesShortHook(nullptr);
+    StopListingAhead();
     delete prefetch;
     prefetch = nullptr;
   }

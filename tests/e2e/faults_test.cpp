@@ -502,4 +502,101 @@ TEST(ParallelRun, StressTreesGiveTheSerialBytes) {
   }
 }
 
+// ---- A machine short of something: every thread count gives the serial run ----
+
+// The run of args at 1, 2 and 8 threads (and the default) must end alike:
+// status, console and tags file.
+void ExpectEveryThreadCountAlike(const Sandbox& box, const std::vector<std::string>& args, RunOptions options,
+                                 const std::string& tagsPath = "") {
+  auto tags = [&] { return tagsPath.empty() ? box.Tags() : box.root.Read(tagsPath); };
+  options.threads = 1;
+  RunResult serial = RunProgram(box, args, options);
+  const std::string serialTags = tags();
+  ASSERT_TRUE(serial.exited) << Describe(serial);
+  for (int threads : {2, 8, 0}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    fs::remove(box.run / "tags");
+    options.threads = threads;
+    RunResult r = RunProgram(box, args, options);
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(serial.status, r.status);
+    EXPECT_TRUE(serial.out == r.out) << "console differs:\n" << Describe(r) << "\nserial:\n" << Describe(serial);
+    EXPECT_TRUE(serialTags == tags()) << "tags differ";
+  }
+}
+
+// Lines of 19 bytes, for which the writer asks 28 bytes of room: after 3,448
+// of them its 64 KiB hold 24 bytes less than full, so the serial writer
+// writes the buffer out before the 3,449th line, where a replay that asked
+// only for the line's own length would write it out one line later. On
+// /dev/full that write fails, and its message must stand after the same
+// file's line.
+TEST(ParallelRun, ReplayedTagsAreFlushedWhereTheSerialWriterFlushes) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Sandbox box;
+  char name[32], text[32];
+  for (int i = 0; i < 3600; ++i) {
+    std::snprintf(name, sizeof name, "a%04d.c", i);
+    std::snprintf(text, sizeof text, "int v%05d;\n", i);
+    box.Write(name, text);
+  }
+  box.Write("zemrak.ini", "[ZEMRAK]\nOutputFileName=/dev/full\n");
+  ExpectEveryThreadCountAlike(box, {"*.c"}, {});
+}
+
+// Chains of includes that use up the open files: workers that hold handles
+// of their own must neither take one the serial run had (a header not
+// followed, a directory not listed) nor leave one it did not have (a file
+// replayed from memory holds a handle as the open file would).
+TEST(ParallelRun, OpenFileLimitGivesTheSerialBytes) {
+  if (UnderValgrind()) GTEST_SKIP() << "valgrind keeps a limit of its own";
+  Sandbox box;
+  for (int d = 0; d < 12; ++d) {
+    for (int f = 0; f < 12; ++f) {
+      std::string base = "d" + std::to_string(d) + "/f" + std::to_string(f);
+      box.Write(base + ".c", "#include \"f" + std::to_string(f) + "_1.h\"\nint v;\n" + std::string(3000, ' '));
+      for (int k = 1; k <= 12; ++k) {
+        std::string next = k < 12 ? "#include \"f" + std::to_string(f) + "_" + std::to_string(k + 1) + ".h\"\n" : "";
+        box.Write(base + "_" + std::to_string(k) + ".h", next + "int h" + std::to_string(k) + ";\n");
+      }
+    }
+  }
+  for (rlim_t openFiles : {12, 16, 24}) {
+    SCOPED_TRACE("open files " + std::to_string(openFiles));
+    RunOptions options;
+    options.openFiles = openFiles;
+    ExpectEveryThreadCountAlike(box, {"/s", "*.c"}, options);
+  }
+}
+
+// Address space the serial run finishes in: workers that run out of it give
+// back what they hold (no exception escapes them, no record is freed
+// twice), and when the run itself runs short they stop and it goes on
+// serially.
+TEST(ParallelRun, AddressSpaceLimitGivesTheSerialBytes) {
+  if (UnderValgrind()) GTEST_SKIP() << "valgrind cannot start under a small RLIMIT_AS";
+  Sandbox box;
+  for (int d = 0; d < 20; ++d) {
+    box.Write("d" + std::to_string(d) + "/h.h", "typedef int T" + std::to_string(d) + ";\n");
+    for (int f = 0; f < 100; ++f) {
+      std::string text = "#include \"h.h\"\n";
+      for (int k = 0; k < 60; ++k) {
+        std::string n = std::to_string(d) + "_" + std::to_string(f) + "_" + std::to_string(k);
+        text += "#define M" + n + " 1\nint v" + n + ";\n";
+      }
+      box.Write("d" + std::to_string(d) + "/f" + std::to_string(f) + ".c", text);
+    }
+  }
+  for (rlim_t mib : {30, 150}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    RunOptions options;
+    options.addressSpace = mib << 20;
+    options.watchdogSeconds = 60;
+    RunResult start = RunProgram(box, {"d0/h.h"}, options);
+    if (start.err.find("Sanitizer") != std::string::npos)
+      GTEST_SKIP() << "a sanitized program cannot start under a small RLIMIT_AS";
+    ExpectEveryThreadCountAlike(box, {"/s", "*.c"}, options);
+  }
+}
+
 }  // namespace

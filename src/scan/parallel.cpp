@@ -415,7 +415,7 @@ Run* TheRun = nullptr;
 // Under the lock. Never allocates.
 void PutSpare(Run& run, ScanRecord* r) {
   if (r == nullptr) return;
-  size_t bytes = RecordCapacity(*r);
+  size_t bytes = RecordBytes(r);
   if (run.serial) {
     FreeRecord(r);
   } else if (bytes <= kSmallRecord && run.spare.size() < run.spareKept) {
@@ -451,9 +451,8 @@ ScanRecord* TakeSpare(Run& run) {
   return r;
 }
 
-// Reads the file of target i and records its scan into r. False when it
-// was not read.
-bool RecordFile(Run& run, size_t i, Recording& s, ScanRecord& r) {
+// Reads the file of target i into r. False when it was not read.
+bool ReadTarget(Run& run, size_t i, ScanRecord& r) {
   char* bytes = reinterpret_cast<char*>(r.text);
   size_t size = 0;
   bool read = PlatformReadWholeFile(run.paths[i].c_str(), run.avoiding ? &run.avoid : nullptr, bytes, r.textCapacity,
@@ -463,6 +462,11 @@ bool RecordFile(Run& run, size_t i, Recording& s, ScanRecord& r) {
   bool ended = false;
   r.length = ApplyTextMode(r.text, size, ended);
   r.target = static_cast<uint32_t>(i);
+  return true;
+}
+
+// Records the scan of the text of target i held in r.
+void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
   // Every "no" that a name committed before the mark would have made "yes"
   // was seen by the worker; only names added after it are checked.
   r.mark = SharedNamesMark(*SharedTypeWords);
@@ -479,9 +483,8 @@ bool RecordFile(Run& run, size_t i, Recording& s, ScanRecord& r) {
   ScanFrame(frame, &RecordingEffects, &s);
   InputClose(frame);
   RecordEnd(r);
-  if (r.failed) return true;
+  if (r.failed) return;
   for (size_t k = 0; k < RecordAddCount(r); ++k) NoteAdder(*s.guesses, RecordAddKey(r, k), r.target);
-  return true;
 }
 
 // Hands the record of target i (or none) to the committing thread. Never
@@ -557,7 +560,9 @@ void WorkerLoop(void* argument) {
       if (!run.slots[i].state.compare_exchange_strong(expected, kClaimed)) continue;
       claimed = i;
       r = TakeSpare(run);
-      if (!RecordFile(run, i, s, *r)) {
+      if (ReadTarget(run, i, *r)) {
+        RecordScan(run, i, s, *r);
+      } else {
         std::lock_guard<std::mutex> guard(run.lock);
         PutSpare(run, r);
         r = nullptr;

@@ -88,8 +88,7 @@ uint32_t RecordAnswer(ScanRecord& r, bool yes) {
 
 void RecordQuestion(ScanRecord& r, RecordEventKind kind, uint32_t q, const char* text, size_t length,
                     uint32_t hash) {
-  uint32_t offset = PutKind(r, kind);
-  if (kind == kRecordQuestion) Put32(r.questions, offset);
+  PutKind(r, kind);
   Put32(r.events, hash);
   Put32(r.events, q);
   PutName(r.events, text, length);
@@ -118,7 +117,7 @@ void RecordTagEnd(ScanRecord& r, char* start, char* end) {
 }
 
 void RecordInclude(ScanRecord& r, const char* name, size_t length, bool quoted) {
-  Put32(r.includes, PutKind(r, kRecordInclude));
+  PutKind(r, kRecordInclude);
   PutByte(r.events, quoted ? 1 : 0);
   PutName(r.events, name, length);
 }
@@ -130,8 +129,7 @@ void RecordAsm(ScanRecord& r, uint32_t line) {
 
 void RecordEnd(ScanRecord& r) {
   PutKind(r, kRecordEnd);
-  r.failed = r.failed || r.events.failed || r.answers.failed || r.questions.failed || r.includes.failed ||
-             r.addKeys.failed;
+  r.failed = r.failed || r.events.failed || r.answers.failed || r.addKeys.failed;
 }
 
 const unsigned char* ReadRecordEvent(const unsigned char* p, RecordEvent& e) {
@@ -168,14 +166,6 @@ const unsigned char* ReadRecordEvent(const unsigned char* p, RecordEvent& e) {
   return p;
 }
 
-RecordEvent RecordEventAt(const ScanRecord& r, const RecordBuffer& offsets, size_t k) {
-  uint32_t offset;
-  std::memcpy(&offset, offsets.data + 4 * k, 4);
-  RecordEvent e;
-  ReadRecordEvent(r.events.data + offset, e);
-  return e;
-}
-
 uint64_t RecordAddKey(const ScanRecord& r, size_t k) {
   uint64_t key;
   std::memcpy(&key, r.addKeys.data + 8 * k, 8);
@@ -191,7 +181,7 @@ void EmptyRecord(ScanRecord& r, bool keepText) {
     }
     r.length = 0;
   }
-  for (RecordBuffer* b : {&r.events, &r.answers, &r.questions, &r.includes, &r.addKeys}) EmptyBuffer(*b);
+  for (RecordBuffer* b : {&r.events, &r.answers, &r.addKeys}) EmptyBuffer(*b);
   r.questionCount = 0;
   r.statementStart = false;
   r.failed = false;
@@ -201,16 +191,11 @@ void EmptyRecord(ScanRecord& r, bool keepText) {
 void FreeRecord(ScanRecord* r) {
   if (r == nullptr) return;
   std::free(r->text);
-  for (RecordBuffer* b : {&r->events, &r->answers, &r->questions, &r->includes, &r->addKeys}) Release(*b);
+  for (RecordBuffer* b : {&r->events, &r->answers, &r->addKeys}) Release(*b);
   delete r;
-}
-
-size_t RecordCapacity(const ScanRecord& r) {
-  return r.textCapacity + r.events.capacity + r.answers.capacity + r.questions.capacity + r.includes.capacity +
-         r.addKeys.capacity;
 }
 
 size_t RecordBytes(const ScanRecord* r) {
   if (r == nullptr) return 0;
-  return r->length + r->events.used + r->answers.used + r->questions.used + r->includes.used + r->addKeys.used;
+  return r->textCapacity + r->events.capacity + r->answers.capacity + r->addKeys.capacity;
 }

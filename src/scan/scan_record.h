@@ -15,8 +15,9 @@
 //   asm       line (32)
 //   end       the end of the scan
 // Names are tokens, 127 bytes at most. Beside the events: one bit of answer
-// for every type-word question in order, the offsets of the question and
-// include events, and the key of each name added.
+// for every type-word question in order, and the key of each name added
+// (for the guesses of later records, and to fetch the type words' slots
+// ahead of their adds).
 //
 // Memory comes from malloc alone: a failure marks the record failed, and a
 // failed record is never replayed (its file is scanned at its turn).
@@ -64,8 +65,6 @@ struct ScanRecord {
   size_t textCapacity = 0;
   RecordBuffer events;
   RecordBuffer answers;    // one bit for each type-word question
-  RecordBuffer questions;  // the offset in events of each question event
-  RecordBuffer includes;   // the offset in events of each include event
   RecordBuffer addKeys;    // a 64-bit key of each name added, in order (NameHash in the high half)
   uint32_t questionCount = 0;
   bool statementStart = false;  // passed since the last event
@@ -103,9 +102,6 @@ void RecordEnd(ScanRecord& r);
 // The event at p into e; returns the position of the next one.
 const unsigned char* ReadRecordEvent(const unsigned char* p, RecordEvent& e);
 
-// The event whose offset one of the offset lists holds, k-th in its list.
-RecordEvent RecordEventAt(const ScanRecord& r, const RecordBuffer& offsets, size_t k);
-
 inline bool RecordedAnswer(const ScanRecord& r, uint32_t q) {
   return ((r.answers.data[q >> 3] >> (q & 7)) & 1) != 0;
 }
@@ -121,8 +117,5 @@ void EmptyRecord(ScanRecord& r, bool keepText);
 
 void FreeRecord(ScanRecord* r);
 
-// The bytes a record holds (its text and events).
+// The bytes of a record's blocks, used or not.
 size_t RecordBytes(const ScanRecord* r);
-
-// The bytes of its blocks, used or not.
-size_t RecordCapacity(const ScanRecord& r);

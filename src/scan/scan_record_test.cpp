@@ -56,12 +56,6 @@ TEST(ScanRecord, EveryEventReadsBackAsWritten) {
                                             "4+ G hash 9 q1", "5 sub/b.h quoted", "5 std.h angle",
                                             "6 line 65536", "0+ "}));
 
-  // The side lists point at their events: only real questions are listed
-  // (a guess is checked where it stands, not looked at alone).
-  ASSERT_EQ(r.questions.used, 4u);
-  EXPECT_EQ(std::string(RecordEventAt(r, r.questions, 0).text), "name");
-  ASSERT_EQ(r.includes.used, 8u);
-  EXPECT_EQ(std::string(RecordEventAt(r, r.includes, 1).text), "std.h");
   ASSERT_EQ(RecordAddCount(r), 1u);
   EXPECT_EQ(RecordAddKey(r, 0), (uint64_t{77} << 32) | 5);
   FreeRecord(&r);
@@ -90,7 +84,6 @@ TEST(ScanRecord, AnswersAndEmptying) {
   EXPECT_TRUE(RecordedAnswer(r, 0));
   EmptyRecord(r, false);
   EXPECT_EQ(r.length, 0u);
-  EXPECT_EQ(RecordBytes(&r), 0u);
   FreeRecord(&r);
 }
 

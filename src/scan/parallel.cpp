@@ -403,6 +403,7 @@ struct Run {
   std::vector<ScanRecord*> spare;
   size_t spareKept = 0;
   std::vector<ScanRecord*> released;
+  size_t releasedRoom = 0;  // its room, read-only
   size_t releasedBytes = 0;
 };
 
@@ -542,7 +543,7 @@ void WorkerLoop(void* argument) {
   ScanRecord* r = nullptr;
   std::vector<ScanRecord*> freeing;
   try {
-    freeing.reserve(run.released.capacity());
+    freeing.reserve(run.releasedRoom);
     LocalInit(s.own);
     LocalInit(s.asked);
     LocalInit(s.guessed);
@@ -771,7 +772,8 @@ Run* MakeRun(unsigned threads, const NameList& targets) {
     run->window = 32 * workers + 64;
     run->spareKept = 4 * workers + 8;
     run->spare.reserve(run->spareKept);
-    run->released.reserve(run->window + run->spareKept);
+    run->releasedRoom = run->window + run->spareKept;
+    run->released.reserve(run->releasedRoom);
     run->workers.reserve(workers);
   } catch (const std::bad_alloc&) {
     ReleaseRun(run);

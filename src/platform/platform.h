@@ -157,6 +157,20 @@ bool PlatformStartThread(void (*body)(void*), void* argument, PlatformThread& th
 // Waits for the thread to end.
 void PlatformJoinThread(PlatformThread& thread);
 
+// ---- Stacks ----------------------------------------------------------------
+
+// Bytes of the calling thread's stack left below the caller's frame, the
+// guard pages not counted. Cheap after the first call on a thread.
+size_t PlatformStackLeft();
+
+// Runs body(argument) on a new thread with a stack of stackBytes, the
+// calling thread waiting until it ends, so that a nesting too deep for one
+// stack can go on on another. The thread starts with a copy of the caller's
+// thread block (platform/thread_block.h), and the caller's block takes the
+// thread's back when it ends. False when no such thread can be had (no
+// memory for its stack): body is not run.
+bool PlatformRunOnNewStack(void (*body)(void*), void* argument, size_t stackBytes);
+
 // Reading ahead: the files that will be opened next, in the order given,
 // are read on a thread of the platform's own while earlier ones are
 // scanned, so that PlatformOpenRead of the file at the head of the list,

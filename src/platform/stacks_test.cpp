@@ -40,7 +40,7 @@ void Body(void* argument) {
 }
 
 // A nesting continued on a new stack sees the caller's scan state and hands
-// its own back, and finds the stack it was given nearly whole.
+// its own back, and finds its stack within the size it was given.
 TEST(Stacks, NewStackCarriesTheThreadBlockOverAndBack) {
   void* mine = PlatformThreadBlock();
   unsigned char kept[kThreadBlockBytes];
@@ -57,7 +57,9 @@ TEST(Stacks, NewStackCarriesTheThreadBlockOverAndBack) {
   EXPECT_NE(seen.block, mine);
   EXPECT_TRUE(seen.sawCallerState);
   for (size_t i = 0; i < kThreadBlockBytes; ++i) EXPECT_EQ(0x5A, after[i]) << "byte " << i;
-  EXPECT_GT(seen.leftAtStart, kStackBytes - (kStackBytes >> 3));
+  // The thread's own storage lies in the block too (a sanitizer's takes
+  // much of it).
+  EXPECT_GT(seen.leftAtStart, kStackBytes / 8);
   EXPECT_LE(seen.leftAtStart, kStackBytes);
   // Sixteen frames of 4 KiB each take at least that much of it.
   EXPECT_LE(seen.leftDeeper + 16 * 4096, seen.leftAtStart);

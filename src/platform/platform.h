@@ -163,12 +163,13 @@ void PlatformJoinThread(PlatformThread& thread);
 // guard pages not counted. Cheap after the first call on a thread.
 size_t PlatformStackLeft();
 
-// Runs body(argument) on a new thread with a stack of stackBytes, the
-// calling thread waiting until it ends, so that a nesting too deep for one
-// stack can go on on another. The thread starts with a copy of the caller's
-// thread block (platform/thread_block.h), and the caller's block takes the
-// thread's back when it ends. False when no such thread can be had (no
-// memory for its stack): body is not run.
+// Runs body(argument) on a new stack of stackBytes, the caller waiting until
+// it returns, so that a nesting too deep for one stack can go on on
+// another. The body sees the caller's thread block (platform/thread_block.h)
+// as the caller left it, and the caller sees it as the body left it (POSIX
+// runs the body on the calling thread itself; Windows on a thread that
+// starts with a copy of the block and hands it back). False when no stack
+// can be had (memory is short): body is not run.
 bool PlatformRunOnNewStack(void (*body)(void*), void* argument, size_t stackBytes);
 
 // Reading ahead: the files that will be opened next, in the order given,

@@ -11,8 +11,6 @@ namespace {
 constexpr size_t kStackBytes = size_t{1} << 20;
 
 struct OnNewStack {
-  void* callerBlock;
-  void* block;
   bool sawCallerState;
   size_t leftAtStart;
   size_t leftDeeper;
@@ -29,12 +27,12 @@ size_t LeftBelow(int depth) {
 
 void Body(void* argument) {
   OnNewStack& seen = *static_cast<OnNewStack*>(argument);
-  seen.block = PlatformThreadBlock();
-  const unsigned char* bytes = static_cast<const unsigned char*>(seen.block);
+  unsigned char* block = static_cast<unsigned char*>(PlatformThreadBlock());
+  const unsigned char* bytes = block;
   seen.sawCallerState = true;
   for (size_t i = 0; i < kThreadBlockBytes; ++i)
     if (bytes[i] != static_cast<unsigned char>(i + 1)) seen.sawCallerState = false;
-  std::memset(seen.block, 0x5A, kThreadBlockBytes);
+  std::memset(block, 0x5A, kThreadBlockBytes);
   seen.leftAtStart = PlatformStackLeft();
   seen.leftDeeper = LeftBelow(16);
 }
@@ -47,14 +45,13 @@ TEST(Stacks, NewStackCarriesTheThreadBlockOverAndBack) {
   std::memcpy(kept, mine, kThreadBlockBytes);
   for (size_t i = 0; i < kThreadBlockBytes; ++i) static_cast<unsigned char*>(mine)[i] = static_cast<unsigned char>(i + 1);
 
-  OnNewStack seen{mine, nullptr, false, 0, 0};
+  OnNewStack seen{false, 0, 0};
   bool ran = PlatformRunOnNewStack(Body, &seen, kStackBytes);
   unsigned char after[kThreadBlockBytes];
   std::memcpy(after, mine, kThreadBlockBytes);
   std::memcpy(mine, kept, kThreadBlockBytes);
 
   ASSERT_TRUE(ran);
-  EXPECT_NE(seen.block, mine);
   EXPECT_TRUE(seen.sawCallerState);
   for (size_t i = 0; i < kThreadBlockBytes; ++i) EXPECT_EQ(0x5A, after[i]) << "byte " << i;
   // The thread's own storage lies in the block too (a sanitizer's takes

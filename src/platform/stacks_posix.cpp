@@ -2,6 +2,11 @@
 // and the thread's own state (its thread block, its malloc arena) stays.
 // A new thread would cost a malloc arena of its own, whose 64 MiB of
 // reserved address space a limit on it soon runs out of.
+#if defined(__APPLE__)
+// The ucontext calls are declared only for X/Open programs there.
+#define _XOPEN_SOURCE 700
+#define _DARWIN_C_SOURCE 1
+#endif
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>

@@ -77,14 +77,14 @@ static int OpenAndScan(const char* name) {
 constexpr size_t kStackKept = size_t{64} << 10;
 // Each further stack: about a thousand files of a chain.
 constexpr size_t kNestedStackBytes = size_t{1} << 20;
-// Of a stack the thread did not start with us (the main thread's), which
-// the host grows as it is used and may fail to grow when memory is short,
-// at most this much is used by nesting; a new stack is had whole or not at
-// all.
+// Of the stack a thread starts on (the main thread's grows as it is used,
+// and may fail to grow when memory is short) at most this much is used by
+// nesting; a new stack is had whole or not at all.
 constexpr size_t kFirstStackNesting = size_t{256} << 10;
 
 // The lowest frame address at which a file is still begun on this thread's
-// stack; 0 until the first file on the thread.
+// stack (stacks grow down on every host we build for); 0 until the first
+// file on the thread.
 static thread_local uintptr_t nestingFloor = 0;
 
 static void SetNestingFloor(uintptr_t here, size_t most) {

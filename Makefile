@@ -19,7 +19,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR_FLAG = -DZEMRAK_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 CONFIG = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR_FLAG) $(CMAKE_FLAGS)
 
-.PHONY: all build run test test-sanitize test-tsan install uninstall deb bench clean windows FORCE
+.PHONY: all build run test test-sanitize test-tsan test-tsan-unit install uninstall deb bench clean windows FORCE
 
 all: build
 
@@ -32,8 +32,11 @@ $(BUILD)/CMakeCache.txt: $(BUILD)/config.stamp
 	cmake -S . -B $(BUILD) $(CONFIG)
 	@touch $@
 
+# BUILD_TARGET: one target of the build alone (zemrak_tests, say).
+BUILD_TARGET ?=
+
 build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j$(JOBS)
+	cmake --build $(BUILD) -j$(JOBS) $(if $(BUILD_TARGET),--target $(BUILD_TARGET))
 
 # Without ARGS: a copy of examples/dos in $(BUILD)/example, tagged with /s,
 # then the tags file it wrote. With ARGS: the program on your arguments.
@@ -77,6 +80,13 @@ test-tsan:
 	cmp $(TSAN_BUILD)/tsan.tags $(TSAN_BUILD)/tsan-parallel.tags
 	cmp $(TSAN_BUILD)/tsan-serial.console $(TSAN_BUILD)/tsan.console
 	@echo "test-tsan: no race reported; the parallel run over $(TSAN_TREE) gave the serial bytes"
+
+# The unit half of the above, which needs no kernel tree: the unit tests
+# binary under ThreadSanitizer, every parallel run in it included (CI).
+test-tsan-unit:
+	$(MAKE) build BUILD=$(TSAN_BUILD) BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="$(CMAKE_FLAGS) -DZEMRAK_TSAN=ON" \
+	  BUILD_TARGET=zemrak_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(TSAN_BUILD)/zemrak_tests --gtest_brief=1
 
 # The Windows program and its tests, cross-built with MinGW-w64 into
 # build-win; .ci/windows runs the tests there under Wine.
@@ -129,7 +139,7 @@ deb:
 	cd $(DEB_BUILD) && cpack -G DEB
 
 clean:
-.PHONY: all build run test test-sanitize test-tsan install uninstall deb bench clean windows FORCE
+.PHONY: all build run test test-sanitize test-tsan test-tsan-unit install uninstall deb bench clean windows FORCE
 
 # Fuzzing with libFuzzer (clang++, build-fuzz): every fuzz target for
 # FUZZ_SECONDS each, after the saved regression inputs; prints executions

@@ -42,6 +42,7 @@ struct ChildSetup {
 
   rlim_t openFiles = 0;     // RLIMIT_NOFILE; 0 keeps the inherited one
   rlim_t addressSpace = 0;  // RLIMIT_AS in bytes; 0 keeps the inherited one
+  rlim_t stack = 0;         // RLIMIT_STACK in bytes; 0 keeps the inherited one
   bool unprivileged = false;  // when run as root: uid and gid 65534
 };
 

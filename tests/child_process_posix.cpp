@@ -99,6 +99,10 @@ void OpenOnto(const char* path, int flags, int target) {
     struct rlimit limit = {setup.addressSpace, setup.addressSpace};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
   }
+  if (setup.stack != 0) {
+    struct rlimit limit = {setup.stack, setup.stack};
+    if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(126);
+  }
   if (setup.unprivileged && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
   }

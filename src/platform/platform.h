@@ -166,6 +166,21 @@ bool PlatformStartThread(void (*body)(void*), void* argument, PlatformThread& th
 // Waits for the thread to end.
 void PlatformJoinThread(PlatformThread& thread);
 
+// ---- Stacks ----------------------------------------------------------------
+
+// Bytes of the calling thread's stack left below the caller's frame, the
+// guard pages not counted. Cheap after the first call on a thread.
+size_t PlatformStackLeft();
+
+// Runs body(argument) on a new stack of stackBytes, the caller waiting until
+// it returns, so that a nesting too deep for one stack can go on on
+// another. The body sees the caller's thread block (platform/thread_block.h)
+// as the caller left it, and the caller sees it as the body left it (POSIX
+// runs the body on the calling thread itself; Windows on a thread that
+// starts with a copy of the block and hands it back). False when no stack
+// can be had (memory is short): body is not run.
+bool PlatformRunOnNewStack(void (*body)(void*), void* argument, size_t stackBytes);
+
 // Creates the file, or empties it when it exists, for writing in binary.
 // Returns a handle >= 0, or -1.
 int PlatformOpenWrite(const char* path);

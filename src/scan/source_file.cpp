@@ -1,5 +1,6 @@
 #include "scan/source_file.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/messages.h"
@@ -35,12 +36,8 @@ static bool ConfirmFile(const char* name) {
   }
 }
 
-int ProcessSourceFile(const char* name) {
-  size_t length = std::strlen(name);
-  if (ListContains(DoneFiles, name, length)) return 1;
-  // Recorded before the open: a file that cannot be opened is never tried
-  // again under this name.
-  ListAdd(DoneFiles, name, length);
+// Opens, announces and scans a file whose name was just added to DoneFiles.
+static int OpenAndScan(const char* name) {
   if (CommitScannedAheadHook != nullptr) {
     int committed = CommitScannedAheadHook(name);
     if (committed >= 0) return committed;
@@ -61,6 +58,62 @@ int ProcessSourceFile(const char* name) {
   ScanFrame(frame, RunEffects, nullptr);
   InputClose(frame);
   return 1;
+}
+
+// Each followed include scans its file in a call nested in the scan of the
+// includer, so a chain of includes is a chain of calls as deep. Where the
+// stack in use has too little room left for one more file, the file is
+// opened and scanned on a new stack while this thread waits; where no new
+// stack can be had (memory is short), the include is not followed, as for a
+// file that cannot be opened. So the depth is bounded by memory alone.
+
+// Room kept below the last file begun on a stack: the scan of one file, the
+// open, the console and the library calls beneath them.
+constexpr size_t kStackKept = size_t{64} << 10;
+// Each further stack: about a thousand files of a chain.
+constexpr size_t kNestedStackBytes = size_t{1} << 20;
+// Of the stack a thread starts on (the main thread's grows as it is used,
+// and may fail to grow when memory is short) at most this much is used by
+// nesting; a new stack is had whole or not at all.
+constexpr size_t kFirstStackNesting = size_t{256} << 10;
+
+// The lowest frame address at which a file is still begun on this thread's
+// stack (stacks grow down on every host we build for); 0 until the first
+// file on the thread.
+static thread_local uintptr_t nestingFloor = 0;
+
+static void SetNestingFloor(uintptr_t here, size_t most) {
+  size_t left = PlatformStackLeft();
+  size_t usable = left > kStackKept ? left - kStackKept : 0;
+  if (usable > most) usable = most;
+  nestingFloor = here - usable;
+}
+
+struct NestedFile {
+  const char* name;
+  int result;
+};
+
+static void ScanNestedFile(void* file) {
+  NestedFile* f = static_cast<NestedFile*>(file);
+  SetNestingFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), SIZE_MAX);
+  f->result = OpenAndScan(f->name);
+}
+
+int ProcessSourceFile(const char* name) {
+  size_t length = std::strlen(name);
+  if (ListContains(DoneFiles, name, length)) return 1;
+  // Recorded before the open: a file that cannot be opened is never tried
+  // again under this name.
+  ListAdd(DoneFiles, name, length);
+
+  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (nestingFloor == 0) SetNestingFloor(here, kFirstStackNesting);
+  if (here < nestingFloor) {
+    NestedFile file{name, 0};
+    return PlatformRunOnNewStack(ScanNestedFile, &file, kNestedStackBytes) ? file.result : 0;
+  }
+  return OpenAndScan(name);
 }
 
 void AnnounceFile(const char* shown) {

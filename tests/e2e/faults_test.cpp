@@ -22,85 +22,13 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "temp_tree.h"
 #include "order_stress.h"
+#include "program_run.h"
+#include "temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunOptions {
-  rlim_t openFiles = 0;     // RLIMIT_NOFILE for the child; 0 keeps the inherited one
-  rlim_t addressSpace = 0;  // RLIMIT_AS in bytes; 0 keeps the inherited one
-  bool unprivileged = false;
-  int watchdogSeconds = 20;
-  int stdoutFd = -1;  // the child's standard output; -1 writes it to a file
-  int threads = 0;  // ZEMRAK_THREADS for the child; 0 leaves the program's default
-};
-
-struct RunResult {
-  bool finished = false;  // ended by itself before the watchdog
-  bool exited = false;    // ended with an exit status, not a signal
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// A fresh directory: run/ is where the program runs, the captured output
-// lies beside it.
-struct Sandbox {
-  TempDir root;
-  fs::path run = root.MakeDir("run");
-
-  void Write(const std::string& relative, const std::string& bytes) const { root.Write("run/" + relative, bytes); }
-  std::string Tags() const { return root.Read("run/tags"); }
-  bool HasTags() const { return fs::exists(run / "tags"); }
-};
-
-RunResult RunProgram(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options = {}) {
-  ChildSetup setup;
-  setup.args = {ZEMRAK_PROGRAM};
-  setup.args.insert(setup.args.end(), args.begin(), args.end());
-  setup.dir = box.run.string();
-  setup.stdoutPath = box.root.path + "stdout";
-  setup.stdoutFd = options.stdoutFd;
-  setup.stderrPath = box.root.path + "stderr";
-  setup.openFiles = options.openFiles;
-  setup.addressSpace = options.addressSpace;
-  setup.unprivileged = options.unprivileged;
-  if (options.threads != 0) setup.env.push_back("ZEMRAK_THREADS=" + std::to_string(options.threads));
-  ChildEnd end = RunChild(setup, options.watchdogSeconds);
-  RunResult result;
-  result.finished = end.started && !end.hung;
-  result.exited = end.exited;
-  result.status = end.status;
-  result.out = box.root.Read("stdout");
-  result.err = box.root.Read("stderr");
-  EXPECT_TRUE(end.started) << "the program could not be started";
-  EXPECT_FALSE(end.hung) << "killed after " << options.watchdogSeconds << " s: the run hangs";
-  return result;
-}
-
-// The lines of a tags file, each checked to end in CR LF.
-std::vector<std::string> TagLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "the last tags line is cut: " << bytes.substr(start, 80);
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::string Describe(const RunResult& r) {
-  return "status " + std::to_string(r.status) + "\nstdout:\n" + r.out.substr(0, 2000) + "\nstderr:\n" +
-         r.err.substr(0, 2000);
-}
 
 // ---- A console whose reader has gone ------------------------------------
 
@@ -261,32 +189,6 @@ TEST(Faults, UnreadableFileAndDirectoryArePassedOver) {
 }
 
 // ---- The limit on open files ------------------------------------------------
-
-// f0.c includes f1.h, which includes f2.h, and so on: "int vN;" stands
-// before each include and "int wN;" after it, so the tags show how deep the
-// chain was followed and that every file went on after its include.
-void WriteChain(const Sandbox& box, int length) {
-  for (int i = 0; i < length; ++i) {
-    std::string text = "int v" + std::to_string(i) + ";\n";
-    if (i + 1 < length) text += "#include \"f" + std::to_string(i + 1) + ".h\"\n";
-    else text += "\n";
-    text += "int w" + std::to_string(i) + ";\n";
-    box.Write("f" + std::to_string(i) + (i == 0 ? ".c" : ".h"), text);
-  }
-}
-
-// The number of files followed, or -1 when the tags are not v0..vK then
-// wK..w0 with their file names and lines.
-int FollowedDepth(const std::vector<std::string>& lines) {
-  if (lines.empty() || lines.size() % 2 != 0) return -1;
-  int depth = static_cast<int>(lines.size() / 2);
-  for (int i = 0; i < depth; ++i) {
-    std::string file = "f" + std::to_string(i) + (i == 0 ? ".c" : ".h");
-    if (lines[i] != file + "(1):v" + std::to_string(i)) return -1;
-    if (lines[lines.size() - 1 - i] != file + "(3):w" + std::to_string(i)) return -1;
-  }
-  return depth;
-}
 
 TEST(Faults, IncludeChainMeetsTheOpenFileLimit) {
   struct Case {

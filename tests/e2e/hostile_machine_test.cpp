@@ -53,8 +53,6 @@ struct Case {
   std::function<void(const RunResult&, const std::string& tags)> expect;
   bool fullTmpfs = false;    // a 64 KiB tmpfs mounted at full/ for the run
   bool bigAddressSpace = false;  // needs the address space no sanitizer leaves
-  // Set while a run with threads fails this case: the fault seen.
-  const char* fault = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -217,10 +215,10 @@ Case ChainWithOpenFiles(rlim_t files) {
   return chain;
 }
 
-// Cases that a run with threads fails today, each with the fault seen:
-// skipped (ZEMRAK_TEST_KNOWN_FAULTS=1 runs them), their checks kept for the
-// day the parallel run is mended.
-void AddCasesFailingWithThreads(std::vector<Case>& cases) {
+// Cases that the parallel run once failed: the tags file the run makes or
+// takes a name the case-insensitive view resolves; few open files; little
+// address space.
+void AddCasesOnceFailedWithThreads(std::vector<Case>& cases) {
   // The target listed as b.c is the file b.C until the run makes its tags
   // file b.c, which the target then opens.
   {
@@ -235,10 +233,6 @@ void AddCasesFailingWithThreads(std::vector<Case>& cases) {
     c.args = {"*.c"};
     c.tagsFile = "b.c";
     c.expect = ExpectFinished;
-    c.fault =
-        "with 2 threads and the default the target b.c is read ahead as the file b.C, before the run made"
-        " its tags file b.c: console line 8 shows .../b.C where one thread shows .../b.c, and the tags end"
-        " in b.C(1):upper_case_file";
     cases.push_back(c);
   }
   // The tags file Inc, made at a.c's first tag, shadows the directory inc/
@@ -256,41 +250,24 @@ void AddCasesFailingWithThreads(std::vector<Case>& cases) {
     c.args = {"*.c"};
     c.tagsFile = "Inc";
     c.expect = ExpectFinished;
-    c.fault =
-        "with threads (seen at the default; 2 threads now and then) Inc/defs.h is followed through inc/"
-        " after the tags file Inc took the name (resolved ahead, before it existed): the console shows"
-        " .../inc/defs.h and the tags defs.h(1):in_defs, where one thread follows neither include";
     cases.push_back(c);
   }
   // Not every run fails: the engine holds or needs handles other than the
   // one-thread run's, at other moments.
   for (rlim_t files = 12; files <= 24; ++files) {
     Case chain = ChainWithOpenFiles(files);
-    chain.fault =
-        "2 threads follow the chain one file less deep than one thread now and then (at 12 open files one"
-        " thread reaches f7.h, 2 threads end at f6.h: tags line 8 f7.h(1):v7 against f6.h(3):w6)";
     cases.push_back(chain);
   }
   for (rlim_t files = 12; files <= 24; ++files) {
     Case tree = TreeWithOpenFiles(files);
-    tree.fault =
-        "now and then (most often at 12 to 15 open files) the default number of threads leaves out nested"
-        " headers that one thread follows (console: .../d0/../inc/h0_3.h missing, tags h0_3.h(1):h0_3_before"
-        " missing) or whole targets (console line 11 .../d8/s899.c where one thread shows .../d9/s999.c)";
     cases.push_back(tree);
   }
   for (rlim_t mib : {30, 150}) {
     Case files = FilesInAddressSpace(mib);
-    files.fault =
-        "the default number of threads ends at once with 'Error : Not Enough Memory!' and status 1, where"
-        " one thread (and 2 threads) tag every file with status 0";
     cases.push_back(files);
   }
   for (rlim_t mib : {150, 300}) {
     Case huge = HugeFileInAddressSpace(mib);
-    huge.fault =
-        "the default number of threads ends with 'Error : Not Enough Memory!' and status 1 before the"
-        " file's first tag (at 300 MiB now and then), where one thread tags it whole with status 0";
     cases.push_back(huge);
   }
 }
@@ -385,7 +362,7 @@ std::vector<Case> MakeCases() {
     };
     cases.push_back(c);
   }
-  AddCasesFailingWithThreads(cases);
+  AddCasesOnceFailedWithThreads(cases);
   return cases;
 }
 
@@ -426,10 +403,6 @@ class HostileMachine : public testing::TestWithParam<Case> {};
 
 TEST_P(HostileMachine, EveryThreadCountEndsAsOneThreadDoes) {
   const Case& c = GetParam();
-  // ZEMRAK_TEST_KNOWN_FAULTS=1 runs these too, to see whether they still fail.
-  const char* known = std::getenv("ZEMRAK_TEST_KNOWN_FAULTS");
-  if (c.fault != nullptr && (known == nullptr || std::string(known) != "1"))
-    GTEST_SKIP() << "a fault of the parallel run: " << c.fault;
 #ifdef ZEMRAK_TEST_SANITIZED
   if (c.bigAddressSpace) GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
 #endif

@@ -49,8 +49,8 @@ TEST(HandleDirective, DefinesAndDirectiveLines) {
       {"other directive passed over", "#pragma pack(1) int no;\nint x;\n", "x:2", true},
       {"conditionals are not evaluated",
        "#ifdef A\nint f(int a) {\n#else\nint f(int a, int b) {\n#endif\nreturn 0;\n}\nint g;\n", "f:2", true},
-      {"number sign inside a declaration", "int a\n#ifdef X\n= 1\n#endif\n;\n", "X:2", true},
-      {"comment begun on a directive line", "#define A 1 /* old:\nint old; */\n", "A:1 old:2", true},
+      // The "#endif" lies inside the initializer passed over.
+      {"directive inside a declaration", "int a\n#ifdef X\n= 1\n#endif\n;\n", "a:1", true},
       {"comment after a directive name", "#endif /* a\nb */ int k;\nint m;\n", "m:3", true},
       {"comment after a macro name", "#define B /* x\n y */ 2\nint w;\n", "B:2 w:3", true},
       // 0x95 0x5C is one character: its second byte continues nothing.

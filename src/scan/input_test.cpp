@@ -249,7 +249,8 @@ TEST(SkipBalanced, ModesLiteralsAndComments) {
       {"literals and comments hide brackets", " {\"}\", '{', /* } */ 1}, c", '*', false, ", c"},
       {"literal hides a semicolon", " \"a;b\", c", '*', false, ", c"},
       {"NUL ends an initializer and is dropped", std::string(" a\0b;", 5), '*', false, "b ;"},
-      {"NUL ends it inside brackets too", std::string(" {a\0b};", 7), '*', false, "b } ;"},
+      {"NUL inside brackets is text", std::string(" {a\0b};", 7), '*', false, ";"},
+      {"NUL after the brackets ends it", std::string(" {a}\0b;", 7), '*', false, "b ;"},
       {"end of input inside an initializer's braces", " {1, 2", '*', false, ""},
       // The reading block is 64 KiB: the depth must outlast a refill.
       {"initializer across reading blocks", " {" + std::string(70000, ',') + "}, n;", '*', false, ", n ;"},

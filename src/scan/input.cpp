@@ -541,7 +541,9 @@ void SkipBalanced(char close) {
 // Passes over blanks, newlines and comments inside a parenthesized
 // stretch, from c (read, not yet looked at), as SkipBalanced does, and
 // returns the first other character. untested: that character came right
-// after a line comment's newline, where SkipBalanced opens no comment.
+// after a line comment's newline, where SkipBalanced opens no comment (it
+// matters only to a '/', which no caller takes for part of what it looks
+// for).
 static unsigned char PassListSpace(unsigned char c, bool& untested) {
   const bool lineComments = Settings.CommentBCPL == 1;
   bool test = true;
@@ -581,7 +583,7 @@ bool SkipNameList(char* names, size_t room, size_t& used) {
   unsigned char c = GetChar();
   for (;;) {
     c = PassListSpace(c, untested);
-    if (untested || !IsIdentifierStart(c)) break;
+    if (!IsIdentifierStart(c)) break;
     char word[kTokenSize];
     size_t n = ReadListWord(c, word);
     if (fits && n + 1 <= room - used) {
@@ -591,7 +593,6 @@ bool SkipNameList(char* names, size_t room, size_t& used) {
       fits = false;
     }
     c = PassListSpace(c, untested);
-    if (untested) break;
     if (c == ')') {
       UnreadChar(c);
       return fits;
@@ -609,7 +610,6 @@ bool PointerFollows(bool (*passOver)(const char* word, size_t length)) {
   unsigned char c = GetChar();
   for (;;) {
     c = PassListSpace(c, untested);
-    if (untested) break;
     if (c == '*') {
       UnreadChar(c);
       return true;
@@ -617,6 +617,7 @@ bool PointerFollows(bool (*passOver)(const char* word, size_t length)) {
     if (!IsIdentifierStart(c)) break;
     char word[kTokenSize];
     size_t n = ReadListWord(c, word);
+    untested = false;  // the character after a word is looked at as any other
     if (!passOver(word, n)) break;
   }
   BalanceFrom(kParenMode, c, 0, !untested);

@@ -63,10 +63,13 @@ TEST(HandleDirective, DefinesAndDirectiveLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScanRun run;
-    AddCommonTypeWords();
-    WritableSettings.Define = c.defineOn ? 1 : 0;
-    EXPECT_EQ(run.Scan(c.source), c.tags);
+    for (unsigned threads : kThreadCounts) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      ScanRun run;
+      AddCommonTypeWords();
+      WritableSettings.Define = c.defineOn ? 1 : 0;
+      EXPECT_EQ(run.Scan(c.source, threads), c.tags);
+    }
   }
 }
 
@@ -143,10 +146,13 @@ TEST(HandleDirective, LinesEndWhereCEndsThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScanRun run;
-    AddCommonTypeWords();
-    WritableSettings.CommentBCPL = c.lineComments ? 1 : 0;
-    EXPECT_EQ(run.Scan(c.source), c.tags);
+    for (unsigned threads : kThreadCounts) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      ScanRun run;
+      AddCommonTypeWords();
+      WritableSettings.CommentBCPL = c.lineComments ? 1 : 0;
+      EXPECT_EQ(run.Scan(c.source, threads), c.tags);
+    }
   }
 }
 

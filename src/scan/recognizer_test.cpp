@@ -40,16 +40,19 @@ struct RecognizerCase {
 void RunCases(const std::vector<RecognizerCase>& cases) {
   for (const RecognizerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScanRun run;
-    if (c.variant == kFewTypeWords) {
-      ListAdd(TypeNames, "int");
-      ListAdd(TypeNames, "void");
-    } else {
-      AddCommonTypeWords();
+    for (unsigned threads : kThreadCounts) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      ScanRun run;
+      if (c.variant == kFewTypeWords) {
+        ListAdd(TypeNames, "int");
+        ListAdd(TypeNames, "void");
+      } else {
+        AddCommonTypeWords();
+      }
+      Apply(c.variant);
+      EXPECT_EQ(run.Scan(c.source, threads), c.tags);
+      EXPECT_EQ(PendingChar(), 0);
     }
-    Apply(c.variant);
-    EXPECT_EQ(run.Scan(c.source), c.tags);
-    EXPECT_EQ(PendingChar(), 0);
   }
 }
 
@@ -208,21 +211,24 @@ std::string AsmLine(const std::string& fileAndLine) { return "Error : @" + fileA
 void RunFileCases(const std::vector<FileRunCase>& cases) {
   for (const FileRunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScanRun run;
-    AddCommonTypeWords();
-    for (const auto& file : c.files) run.Write(file.first, file.second);
-    EXPECT_EQ(run.Run({"main.c"}, true), c.tags);
-    const std::string& out = FakeConsoleOutput();
-    size_t at = 0;
-    for (std::string line : c.console) {
-      size_t dir = line.find('@');
-      if (dir != std::string::npos) line.replace(dir, 1, run.dir.path);
-      size_t found = out.find(line, at);
-      EXPECT_NE(found, std::string::npos) << line << " in " << out;
-      if (found != std::string::npos) at = found + line.size();
-    }
-    if (c.console.empty()) {
-      EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    for (unsigned threads : kThreadCounts) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      ScanRun run;
+      AddCommonTypeWords();
+      for (const auto& file : c.files) run.Write(file.first, file.second);
+      EXPECT_EQ(run.Run({"main.c"}, true, threads), c.tags);
+      const std::string& out = FakeConsoleOutput();
+      size_t at = 0;
+      for (std::string line : c.console) {
+        size_t dir = line.find('@');
+        if (dir != std::string::npos) line.replace(dir, 1, run.dir.path);
+        size_t found = out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " in " << out;
+        if (found != std::string::npos) at = found + line.size();
+      }
+      if (c.console.empty()) {
+        EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+      }
     }
   }
 }

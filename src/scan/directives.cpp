@@ -164,15 +164,8 @@ void SkipDirectiveLine() {
     continued = false;
     if (!plain) {
       if (c == '/') {
-        unsigned char d = ReadChar();
-        if (d == '*') {
-          // A comment is passed over whole, whatever lines it spans.
-          SkipBlockComment(1);
-        } else if (d == '/' && lineComments) {
-          plain = true;
-        } else {
-          UnreadChar(d);
-        }
+        // A block comment is passed over whole, whatever lines it spans.
+        if (TakeCommentAfterSlash(lineComments) == '/') plain = true;
         continue;
       }
       if (c == '"' || c == '\'') {

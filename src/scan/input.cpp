@@ -576,7 +576,62 @@ static size_t ReadListWord(unsigned char& c, char* word) {
   return n;
 }
 
+// What a look straight into the block found: the answer, with the block
+// read up to where the answer lies (kYes), or up to a point from which
+// SkipBalanced(')') passes over the rest as it would have passed over the
+// whole (kNo: all before it is blanks, newlines, words and commas); or
+// nothing read, for the general loop to decide (kUnsure: a comment, a
+// pushed-back character, the end of the block).
+enum class Quick { kYes, kNo, kUnsure };
+
+static inline bool IsListBlank(unsigned char b) { return kClass.of[b] == kBlank || b == '\n'; }
+
+static Quick QuickNameList(char* names, size_t room, size_t& used) {
+  SourceFrame* f = CurrentFrame();
+  if (PendingChar() != 0 || !HasInput(f)) return Quick::kUnsure;
+  const unsigned char* p = f->next;
+  uint32_t lines = 0;
+  bool fits = true;
+  used = 0;
+  for (;;) {
+    while (IsListBlank(*p)) lines += *p++ == '\n';
+    if (*p == '/' || *p == kEndOfInput) return Quick::kUnsure;
+    if (!IsIdentifierStart(*p)) break;
+    const unsigned char* start = p;
+    while (kClass.of[*p] == kWord) ++p;
+    if (*p == kEndOfInput) return Quick::kUnsure;
+    size_t n = static_cast<size_t>(p - start);
+    if (n > kTokenSize - 1) n = kTokenSize - 1;
+    if (fits && n + 1 <= room - used) {
+      std::memcpy(names + used, start, n);
+      names[used + n] = '\0';
+      used += n + 1;
+    } else {
+      fits = false;
+    }
+    while (IsListBlank(*p)) lines += *p++ == '\n';
+    if (*p == '/' || *p == kEndOfInput) return Quick::kUnsure;
+    if (*p == ')') {
+      f->next = p;
+      f->line += lines;
+      return fits ? Quick::kYes : Quick::kNo;
+    }
+    if (*p != ',') break;
+    ++p;
+  }
+  f->next = p;
+  f->line += lines;
+  return Quick::kNo;
+}
+
 bool SkipNameList(char* names, size_t room, size_t& used) {
+  switch (QuickNameList(names, room, used)) {
+    case Quick::kYes: return true;
+    case Quick::kNo:
+      SkipBalanced(')');
+      return false;
+    case Quick::kUnsure: break;
+  }
   used = 0;
   bool fits = true;
   bool untested = false;
@@ -605,7 +660,38 @@ bool SkipNameList(char* names, size_t room, size_t& used) {
   return false;
 }
 
+static Quick QuickPointer(bool (*passOver)(const char* word, size_t length)) {
+  SourceFrame* f = CurrentFrame();
+  if (PendingChar() != 0 || !HasInput(f)) return Quick::kUnsure;
+  const unsigned char* p = f->next;
+  uint32_t lines = 0;
+  for (;;) {
+    while (IsListBlank(*p)) lines += *p++ == '\n';
+    if (*p == '/' || *p == kEndOfInput) return Quick::kUnsure;
+    if (*p == '*') {
+      f->next = p;
+      f->line += lines;
+      return Quick::kYes;
+    }
+    if (!IsIdentifierStart(*p)) break;
+    const unsigned char* start = p;
+    while (kClass.of[*p] == kWord) ++p;
+    if (*p == kEndOfInput) return Quick::kUnsure;
+    if (!passOver(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start))) break;
+  }
+  f->next = p;
+  f->line += lines;
+  return Quick::kNo;
+}
+
 bool PointerFollows(bool (*passOver)(const char* word, size_t length)) {
+  switch (QuickPointer(passOver)) {
+    case Quick::kYes: return true;
+    case Quick::kNo:
+      SkipBalanced(')');
+      return false;
+    case Quick::kUnsure: break;
+  }
   bool untested = false;
   unsigned char c = GetChar();
   for (;;) {
@@ -625,6 +711,24 @@ bool PointerFollows(bool (*passOver)(const char* word, size_t length)) {
 }
 
 void SkipRestOfLine() { SkipLineComment(); }
+
+void DropIfNext(unsigned char c) {
+  if (PeekChar() == c) TakePeeked();
+}
+
+unsigned char TakeCommentAfterSlash(bool lineComments) {
+  unsigned char d = PeekChar();
+  if (d == '*') {
+    TakePeeked();
+    SkipBlockComment(1);
+    return '*';
+  }
+  if (d == '/' && lineComments) {
+    TakePeeked();
+    return '/';
+  }
+  return 0;
+}
 
 void SkipAsmBlock() {
   long long depth = 0;

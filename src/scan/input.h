@@ -151,6 +151,15 @@ bool PointerFollows(bool (*passOver)(const char* word, size_t length));
 // Reads up to and including the next newline, or to the end of input.
 void SkipRestOfLine();
 
+// Takes the next character when it is c (never a newline); else reads
+// nothing.
+void DropIfNext(unsigned char c);
+
+// After a '/': when a '*' follows, passes over the block comment and
+// returns '*'; when lineComments is set and a '/' follows, takes it and
+// returns '/'; otherwise reads nothing and returns 0.
+unsigned char TakeCommentAfterSlash(bool lineComments);
+
 // Passes over an assembler block whose "{" was just read, up to and
 // including its own "}": braces are counted, a ";" begins a comment that
 // runs to the end of its line, and a quote a literal that ends at the same

@@ -57,7 +57,7 @@ struct ScanState {
 
 enum class Keyword { kNone, kStruct, kExtern, kTypedef, kAsm };
 
-static Keyword KeywordOf(const char* token, size_t length) {
+static inline Keyword KeywordOf(const char* token, size_t length) {
   switch (length) {
     case 3:
       if (std::memcmp(token, "asm", 3) == 0) return Keyword::kAsm;
@@ -138,9 +138,12 @@ static bool ReadParameterNames(ScanState& s) {
 
 // Drops the ")" that SkipBalanced and its kin leave to be read, so that it
 // is not taken for the one that closes a parenthesized declarator.
-static void DropClosingParen() {
-  unsigned char c = ReadChar();
-  if (c != ')') UnreadChar(c);
+static inline void DropClosingParen() {
+  if (PendingChar() == ')') {
+    PendingChar() = 0;
+  } else {
+    DropIfNext(')');
+  }
 }
 
 // Inside the body of a structure or union declared at file scope, at any
@@ -153,13 +156,18 @@ static void WriteCandidate(const ScanState& s) {
   TagName(s.candidateLine, s.candidate);
 }
 
+// At "," or ";" while an old-style definition is read: true when the
+// declarator is one of its parameters (or names nothing), which writes
+// nothing; a name that is not listed ends the reading.
+static bool OldStyleParameter(ScanState& s) {
+  if (!s.oldStyleNamed || CandidateListed(s)) return true;
+  s.oldStyle = false;
+  return false;
+}
+
 // At "," or ";".
-static void DecideDeclaratorTag(ScanState& s) {
-  if (s.oldStyle) {
-    // The declarations of an old-style definition's parameters.
-    if (!s.oldStyleNamed || CandidateListed(s)) return;
-    s.oldStyle = false;
-  }
+static inline void DecideDeclaratorTag(ScanState& s) {
+  if (s.oldStyle && OldStyleParameter(s)) return;
   bool wanted = false;
   if ((s.braceDepth == 0 || InStructBody(s)) && (s.declFlags & kNameSeen) != 0 &&
       (s.declFlags & kParenSeen) == 0) {
@@ -201,8 +209,8 @@ static inline void StartDeclarators(ScanState& s) {
 }
 
 // After "asm" or "_asm", once its message is written: passes over what the
-// assembler reads. kEndScan never; kStatementStart when the statement is
-// over, else the declaration goes on (length 0) after a "(...)" operand.
+// assembler reads. True when the statement is over; false after a "(...)"
+// operand, where the declaration goes on to its ";".
 static bool SkipAsmStatement(ScanState& s) {
   size_t length;
   do {
@@ -451,8 +459,9 @@ static void RunScan(ScanState& s) {
       }
       ++s.braceDepth;
     } else if (c == '"' || c == '\'') {
-      // A literal that begins a statement ("return c ? 'a' : '{';" after
-      // a ternary's first operand) is passed over whole.
+      // A literal that begins a statement is passed over whole: the "'{'"
+      // of "return c ? 'a' : '{';" comes after the colon that ended the
+      // declaration.
       SkipLiteral(c);
     }
     // A newline, a number or other punctuation begins no statement; the

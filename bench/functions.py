@@ -15,7 +15,9 @@ same tags file, as the default template "[file]([num]):[data]" writes them
 in front. `--folders .` takes the whole tree; `--no-ctags` counts zemrak's
 lines only; `--kinds fmtd` adds, for both profiles, the names of each
 of those Universal Ctags kinds (functions, members, typedefs, macros, ...)
-that zemrak writes for the same file.
+that zemrak writes for the same file; `--keywords FILE` gives zemrak a
+type-word list (by default it has none, so that C's own type words are
+names to it).
 
 zemrak runs in the kernel tree with `/s` and the folders' `*.c *.h` specs;
 its profile (OutputFileName, OutputFormat with the directory, and the
@@ -69,8 +71,14 @@ def ctags_functions(root, folders):
     return ctags_names(root, folders, "f")["f"]
 
 
+# A DataTypeList file (--keywords) for every run, or none.
+KEYWORDS = None
+
+
 def zemrak_tags(zemrak, root, folders, profile, scratch):
     """The lines of the tags file zemrak writes over the folders."""
+    if KEYWORDS:
+        profile += "DataTypeList=%s\n" % os.path.abspath(KEYWORDS)
     bindir = tempfile.mkdtemp(dir=scratch)
     program = os.path.join(bindir, "zemrak")
     shutil.copy(os.path.abspath(zemrak), program)
@@ -181,7 +189,10 @@ def main():
     ap.add_argument("--folders", nargs="+", default=["lib"], help="folders of the tree, or . for all")
     ap.add_argument("--no-ctags", action="store_true", help="count zemrak's lines only")
     ap.add_argument("--kinds", help="also the names of these Universal Ctags kinds found, e.g. fmtd")
+    ap.add_argument("--keywords", help="a type-word list (DataTypeList) for zemrak; none by default")
     args = ap.parse_args()
+    global KEYWORDS
+    KEYWORDS = args.keywords
     if not args.no_ctags and shutil.which("ctags-universal") is None:
         sys.exit("functions: ctags-universal not found (Debian package universal-ctags)")
     report(args.zemrak, args.kernel, args.folders, not args.no_ctags, sys.stdout)

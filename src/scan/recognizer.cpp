@@ -47,7 +47,7 @@ struct ScanState {
   // listed names write nothing, and its "{" at statement start opens the
   // body of the remembered name.
   bool oldStyle;
-  bool oldStyleNamed;  // a name was read since the reading began or since the last ","
+  bool oldStyleNamed;  // a name was read since the reading began, or since the last "," or ";"
   char listedNames[kListedNamesRoom];  // each followed by a NUL
   size_t listedUsed;
   char oldStyleName[kTokenSize];

@@ -5,6 +5,7 @@
 #include "platform/console_fake.h"
 #include "platform/files_recording.h"
 #include "scan/input.h"
+#include "scan/shared_state.h"
 #include "scan/source_file.h"
 #include "targets/name_list.h"
 
@@ -31,6 +32,8 @@ void ResetRunState(const char* currentDir, const char* programDir) {
   ListReset(SkipNames);
   ListReset(TypeNames);
   CurrentFrame() = nullptr;
+  // A frame a test makes itself is scanned for real.
+  ThisScanThread().effects = RunEffects;
   PendingChar() = 0;
   ResetTagWriter();
   FakeConsoleReset();

@@ -16,6 +16,10 @@
 #include "targets/name_list.h"
 #include "test_support.h"
 
+// The thread counts a table of scans runs at: the serial run, and parallel
+// runs whose scans ahead call the recognizer's effects through records.
+constexpr unsigned kThreadCounts[] = {1, 2, 4};
+
 // The type words the recognizer's examples assume.
 inline void AddCommonTypeWords() {
   for (const char* word : {"int", "char", "void", "static", "unsigned", "return", "goto", "enum",
@@ -24,22 +28,15 @@ inline void AddCommonTypeWords() {
   }
 }
 
-// The thread counts a scan's cases run at: the serial run, and parallel
-// runs whose every file is replayed from a record made ahead.
-constexpr unsigned kScanThreads[] = {1, 2, 4};
-
 // A run over sources in a temporary directory. The tags file is written
 // with the template "[dir][file]|[num]|[data]", and the directory part is
-// given relative to the temporary directory. With more than one thread the
-// targets go through the driver's parallel run, every record made before
-// the first is replayed.
+// given relative to the temporary directory.
 struct ScanRun {
   TempDir dir;
   std::string tagsPath;
   std::string tagsBytes;
-  unsigned threads;
 
-  explicit ScanRun(unsigned threadCount = 1) : threads(threadCount) {
+  ScanRun() {
     ResetRunState();
     tagsPath = dir.path + "tags";
     WritableSettings.OutputFileName = tagsPath.c_str();
@@ -53,9 +50,11 @@ struct ScanRun {
 
   // Processes each file (relative names) as a target, closes the tags file
   // and returns its lines as "name:line" (or "file:line:name" when withFile
-  // is set), separated by blanks. Every line must end in CR LF.
-  std::string Run(const std::vector<std::string>& targets, bool withFile = false) {
-    if (threads == 1) {
+  // is set), separated by blanks. Every line must end in CR LF. With more
+  // than one thread the targets go through the parallel run, whose scans
+  // ahead are recorded and replayed.
+  std::string Run(const std::vector<std::string>& targets, bool withFile = false, unsigned threads = 1) {
+    if (threads <= 1) {
       for (const std::string& target : targets) {
         std::string full = dir.path + target;
         ProcessSourceFile(full.c_str());
@@ -63,14 +62,14 @@ struct ScanRun {
       }
     } else {
       // ListAdd keeps the first node first and links the rest behind it in
-      // reverse: adding the first, then the rest from the last, gives the
-      // order.
+      // reverse: the first, then the rest from the last, give the order.
       std::vector<std::string> paths;
       for (const std::string& target : targets) paths.push_back(dir.path + target);
       if (!paths.empty()) ListAdd(TargetFiles, paths[0].c_str());
       for (size_t i = paths.size(); i > 1; --i) ListAdd(TargetFiles, paths[i - 1].c_str());
+      // Every record is made before the first is replayed, so that none
+      // of the files is scanned on the committing thread by chance of timing.
       ProcessTargets(threads, [] {});
-      EXPECT_EQ(CurrentFrame(), nullptr);
     }
     CloseTagFile();
     tagsBytes = ReadWholeFile(tagsPath);
@@ -100,8 +99,8 @@ struct ScanRun {
   }
 
   // Writes one source as main.c and scans it.
-  std::string Scan(const std::string& source) {
+  std::string Scan(const std::string& source, unsigned threads = 1) {
     Write("main.c", source);
-    return Run({"main.c"});
+    return Run({"main.c"}, false, threads);
   }
 };

@@ -111,6 +111,7 @@ constexpr unsigned char kAfterStatementStart = 0x80;
 
 struct AheadRecord {
   std::string shownName;          // the path the file was opened under
+  FileId id{};                    // the identity of the file read
   unsigned char* text = nullptr;  // the file under the text-mode rules, with room for the sentinel
   size_t length = 0;
   size_t textCapacity = 0;
@@ -725,7 +726,7 @@ bool ScanAhead(Run& run, const char* path, size_t target, Speculation& s, AheadR
   char* bytes = reinterpret_cast<char*>(r->text);
   size_t size = 0;
   bool read = PlatformReadWholeFile(path, run.avoiding ? &run.avoid : nullptr, bytes, r->textCapacity, size,
-                                    r->shownName);
+                                    r->shownName, r->id);
   r->text = reinterpret_cast<unsigned char*>(bytes);
   if (!read) return false;
   bool ended = false;

@@ -1289,6 +1289,11 @@ int ReplayHeader(Run& run, AheadRecord* r, const char* name) {
   if (IsTagsFileMadeByTheRun(run, name)) return -1;
   int handle = PlatformOpenRead(name);
   if (handle < 0) return 0;
+  FileId id;
+  if (PlatformOpenedFileId(handle, id) && !FirstOpeningOf(id)) {
+    PlatformClose(handle);
+    return 1;
+  }
   std::string shown;
   PlatformOpenedPath(handle, shown);
   long long expected = PlatformFileSize(handle);
@@ -1393,7 +1398,8 @@ int CommitScannedAhead(const char* name) {
   // Not read ahead (it needs the case-insensitive view, it is the tags file,
   // or memory ran out): opened and scanned as usual.
   if (r == nullptr) return -1;
-  Commit(r, name);
+  // Opened before under another name: done, as the serial run finds it.
+  if (FirstOpeningOf(r->id)) Commit(r, name);
   run->heldBytes.fetch_sub(SizeOf(r));
   PutSpare(*run, r);
   return 1;

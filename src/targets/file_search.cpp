@@ -68,6 +68,15 @@ bool UsableInPath(const std::string& name) {
   return true;
 }
 
+// A listed name as it stands in the paths of the search: as the host spells
+// it where names differing in case are different files, else folded as the
+// system's own paths are.
+std::string ListedName(const std::string& name) {
+  std::string folded = name;
+  if (!HostKeepsListedSpelling()) FoldLower(folded);
+  return folded;
+}
+
 // The subdirectory paths of a listing that the search goes into, in order.
 void SubdirectoriesOf(const std::string& baseDir, const std::vector<DirEntry>& entries,
                       std::vector<std::string>& out) {
@@ -75,9 +84,7 @@ void SubdirectoriesOf(const std::string& baseDir, const std::vector<DirEntry>& e
   for (const DirEntry& entry : entries) {
     if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') continue;
     if (!UsableInPath(entry.name)) continue;
-    std::string name = entry.name;
-    FoldLower(name);
-    out.push_back(baseDir + name + HostSeparator());
+    out.push_back(baseDir + ListedName(entry.name) + HostSeparator());
   }
 }
 
@@ -174,18 +181,17 @@ void SearchDirectory(NameList& list, const std::string& baseDir, const std::stri
     for (const DirEntry& entry : entries) {
       if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') continue;
       if (!UsableInPath(entry.name)) continue;
-      std::string name = entry.name;
-      FoldLower(name);
-      SearchDirectory(list, baseDir + name + HostSeparator(), pattern);
+      SearchDirectory(list, baseDir + ListedName(entry.name) + HostSeparator(), pattern);
     }
   }
 
   for (const DirEntry& entry : entries) {
     if (entry.isDirectory) continue;
     if (!MatchDosPattern(pattern.c_str(), entry.name.c_str())) continue;
-    std::string name = entry.name;
-    FoldLower(name);
-    if (!IsSourceName(name) || !UsableInPath(name)) continue;
+    std::string folded = entry.name;
+    FoldLower(folded);
+    if (!IsSourceName(folded) || !UsableInPath(entry.name)) continue;
+    const std::string name = ListedName(entry.name);
     std::string path = baseDir + name;
     if (path.size() >= limit) continue;
     // A path listed already is passed over; the search goes on with the

@@ -127,6 +127,5 @@ int ZemrakMain(int argc, char** argv) {
   ConsoleFlush();
   ProcessTargets(threads);
 
-  if (TagFileOpened()) CloseTagFile();
-  return TagWriteFailed() ? 1 : 0;
+  return FinishTagFile() ? 0 : 1;
 }

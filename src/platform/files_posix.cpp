@@ -299,11 +299,12 @@ void ForgetFoldedDirectories() {
 // Opens a host path for reading, only when it is a regular file. The open
 // does not block (a FIFO without a writer, a device), and nothing that is not
 // a regular file is ever read.
-// What is known of each file open for reading, by handle: the size it had
-// when it was opened, so that asking for it costs no second fstat, and the
-// path the kernel opened it under.
+// What is known of each file open for reading, by handle: the size and the
+// identity it had when it was opened, so that asking for them costs no
+// second fstat, and the path the kernel opened it under.
 struct OpenFile {
   long long size = -1;
+  FileId id{};
   std::string path;
 };
 
@@ -312,10 +313,15 @@ std::vector<OpenFile>& OpenFiles() {
   return files;
 }
 
-void RememberSize(int fd, long long size) {
+FileId IdOf(const struct stat& st) {
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+void RememberOpened(int fd, const struct stat& st) {
   std::vector<OpenFile>& files = OpenFiles();
   if (static_cast<size_t>(fd) >= files.size()) files.resize(static_cast<size_t>(fd) + 64);
-  files[static_cast<size_t>(fd)].size = size;
+  files[static_cast<size_t>(fd)].size = static_cast<long long>(st.st_size);
+  files[static_cast<size_t>(fd)].id = IdOf(st);
 }
 
 void RememberPath(int fd, const std::string& path) {
@@ -345,7 +351,7 @@ int OpenRegularFile(const char* hostPath, int& error) {
   }
   // O_NONBLOCK stays: it changes nothing for a regular file, and clearing
   // it would cost a system call for every file of the tree.
-  RememberSize(fd, static_cast<long long>(st.st_size));
+  RememberOpened(fd, st);
   return fd;
 }
 
@@ -386,8 +392,7 @@ bool ReadWholeRegularFile(const char* path, char*& data, size_t& capacity, size_
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
             static_cast<unsigned long long>(st.st_size) < SIZE_MAX / 2;
-  id.device = static_cast<uint64_t>(st.st_dev);
-  id.file = static_cast<uint64_t>(st.st_ino);
+  id = IdOf(st);
   ok = ok && !(avoid != nullptr && id.device == avoid->device && id.file == avoid->file);
   size_t used = 0;
   size_t wanted = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
@@ -435,6 +440,8 @@ bool HostEndsInSeparator(const char* text, size_t length) {
   }
   return true;
 }
+
+bool HostKeepsListedSpelling() { return true; }
 
 bool HostIsSwitch(const char* argument) {
   if (argument[0] == '-') return true;
@@ -562,6 +569,14 @@ int PlatformOpenStream(const char* path) {
   std::string onDisk;
   if (!ResolvePath(hostPath, onDisk)) return -1;
   return OpenStreamOf(onDisk.c_str(), error);
+}
+
+bool PlatformOpenedFileId(int handle, FileId& id) {
+  const std::vector<OpenFile>& files = OpenFiles();
+  if (handle < 0 || static_cast<size_t>(handle) >= files.size() || files[static_cast<size_t>(handle)].size < 0)
+    return false;
+  id = files[static_cast<size_t>(handle)].id;
+  return true;
 }
 
 void PlatformOpenedPath(int handle, std::string& out) {

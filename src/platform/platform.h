@@ -36,6 +36,12 @@ char HostSeparator();
 // "already ends in one" on this host (POSIX and Windows: '/' or '\').
 bool HostEndsInSeparator(const char* text, size_t length);
 
+// True when the directory search hands names on as the host spells them,
+// so that entries differing only in case are different files (POSIX);
+// false when the caller folds them to lower case as the system's own paths
+// are (Windows, whose file systems ignore case).
+bool HostKeepsListedSpelling();
+
 // True when a command-line argument is a switch on this host. On POSIX:
 // its first byte is '-', or its first byte is '/' and it holds no further
 // '/'. On Windows: its first byte is '/' or '-'.
@@ -101,6 +107,18 @@ int PlatformOpenRead(const char* path);
 // else are never opened).
 int PlatformOpenStream(const char* path);
 
+// The identity of a file: two paths that open the same file give the same
+// (POSIX: device and inode; Windows: volume serial number and file index).
+struct FileId {
+  uint64_t device;
+  uint64_t file;
+};
+
+// The identity of the file open as handle (from PlatformOpenRead), taken
+// when it was opened where the host gives it with the open. False when it
+// cannot be told.
+bool PlatformOpenedFileId(int handle, FileId& id);
+
 // The path under which handle (from PlatformOpenRead) was opened, as people
 // and editors read it: on POSIX every separator '/' and each component in
 // the spelling the case-insensitive view found on disk (the given spelling
@@ -114,11 +132,6 @@ long PlatformRead(int handle, void* buffer, size_t size);
 // Size in bytes of an open file, or -1 when unknown.
 long long PlatformFileSize(int handle);
 
-// The identity of a file: two paths that open the same file give the same.
-struct FileId {
-  uint64_t device;
-  uint64_t file;
-};
 
 // The identity of the file that PlatformOpenWrite(path) would empty, when
 // it exists. False when there is none (it would be created).

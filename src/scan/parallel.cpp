@@ -738,7 +738,8 @@ int CommitScannedAhead(const char* name) {
     if (held == -1) {
       result = 0;
     } else {
-      Commit(r, name);
+      // Opened before under another name: done, as the serial run finds it.
+      if (FirstOpeningOf(r->file)) Commit(r, name);
       PlatformGiveHandle(held);
       result = 1;
     }

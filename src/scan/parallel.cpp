@@ -366,8 +366,9 @@ struct Slot {
 
 // Workers go at most window targets ahead of the committing thread, and
 // hold at most this many bytes of records (the target it needs next is
-// always scanned).
-constexpr size_t kRecordBytesHeld = size_t{192} << 20;
+// always scanned). Whole tree, BCPL on, 15 threads, 5 runs: 192 MiB took
+// 4.22 s and 1,041 MiB at peak, 96 MiB 4.19 s and 965 MiB.
+constexpr size_t kRecordBytesHeld = size_t{96} << 20;
 
 struct Run {
   std::vector<std::string> paths;  // the targets in the driver's order; read-only

@@ -138,8 +138,22 @@ deb:
 	cmake --build $(DEB_BUILD) -j$(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
 
+# Removes the build directories: every build*/ here, and the ones BUILD,
+# WIN_BUILD and DEB_BUILD name. The record of what `make install` put where
+# (install_files.txt, install_dirs.txt) stays, so `make uninstall` still
+# works afterwards; a directory that holds one is kept for it.
+CLEAN_DIRS = $(sort $(patsubst %/,%,$(wildcard build*/)) $(BUILD) $(BUILD)-sanitize $(BUILD)-tsan \
+  $(WIN_BUILD) $(DEB_BUILD))
+
 clean:
-.PHONY: all build run test test-sanitize test-tsan test-tsan-unit install uninstall deb bench clean windows FORCE
+	@for d in $(CLEAN_DIRS); do \
+	  case "$$d" in ''|.|..|/|./|../) continue;; esac; \
+	  [ -d "$$d" ] || continue; \
+	  find "$$d" -mindepth 1 -maxdepth 1 ! -name install_files.txt ! -name install_dirs.txt -exec rm -rf -- {} +; \
+	  if rmdir -- "$$d" 2>/dev/null; then echo "removed $$d"; \
+	  else echo "emptied $$d (kept its record of make install for make uninstall)"; fi; \
+	done
+
 
 # Fuzzing with libFuzzer (clang++, build-fuzz): every fuzz target for
 # FUZZ_SECONDS each, after the saved regression inputs; prints executions

@@ -15,7 +15,8 @@ set(ZEMRAK_DOC_DIR share/doc/zemrak)
 # Before anything is copied: every directory of the installation that does
 # not exist yet is written down, so that "make uninstall" removes the
 # directories this installation made, and no other.
-set(ZEMRAK_INSTALL_DIRS bin share/man/man1 share/man/ja/man1 ${ZEMRAK_DOC_DIR}/examples/dos/screen)
+set(ZEMRAK_INSTALL_DIRS bin share/man/man1 share/man/ja/man1 ${ZEMRAK_DOC_DIR}/examples/dos/screen
+  ${ZEMRAK_DOC_DIR}/examples/vim)
 # A second installation over the first keeps the first one's record.
 install(CODE "
   set(created \"\")
@@ -53,16 +54,24 @@ install(FILES ${ZEMRAK_MAN_OUT}/ja/zemrak.1.gz DESTINATION share/man/ja/man1)
 install(FILES doc/copyright DESTINATION ${ZEMRAK_DOC_DIR})
 install(FILES doc/examples/zemrak.ini doc/examples/uputfile.lst doc/examples/uputdata.lst
   doc/examples/keyword.lst DESTINATION ${ZEMRAK_DOC_DIR}/examples)
+install(FILES doc/examples/vim/zemrak.ini DESTINATION ${ZEMRAK_DOC_DIR}/examples/vim)
 install(DIRECTORY examples/dos DESTINATION ${ZEMRAK_DOC_DIR}/examples)
 
 # After everything is copied: the files installed, below DESTDIR, which
-# CMake's own manifest leaves out.
+# CMake's own manifest leaves out, added to those of every earlier
+# installation from this build directory (another PREFIX or DESTDIR), so
+# that "make uninstall" removes them all.
 install(CODE "
   set(installed \"\")
+  if(EXISTS \"${CMAKE_BINARY_DIR}/install_files.txt\")
+    file(STRINGS \"${CMAKE_BINARY_DIR}/install_files.txt\" installed)
+  endif()
   foreach(file \${CMAKE_INSTALL_MANIFEST_FILES})
-    string(APPEND installed \"\$ENV{DESTDIR}\${file}\\n\")
+    list(APPEND installed \"\$ENV{DESTDIR}\${file}\")
   endforeach()
-  file(WRITE \"${CMAKE_BINARY_DIR}/install_files.txt\" \"\${installed}\")
+  list(REMOVE_DUPLICATES installed)
+  string(REPLACE \";\" \"\\n\" installed \"\${installed}\")
+  file(WRITE \"${CMAKE_BINARY_DIR}/install_files.txt\" \"\${installed}\\n\")
 ")
 
 # The Debian package.

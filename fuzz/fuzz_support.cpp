@@ -110,6 +110,32 @@ std::string TextModeView(const std::string& raw) {
   return text;
 }
 
+bool CapitalsOnlyAsListed(const std::string& path, const std::vector<std::string>& spelled) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    bool capital = false;
+    for (char c : component) capital = capital || (c >= 'A' && c <= 'Z');
+    if (capital) {
+      if (!HostKeepsListedSpelling()) return false;
+      bool listed = false;
+      for (const std::string& name : spelled) listed = listed || name == component;
+      if (!listed) return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool EndsAsSource(const std::string& path) {
+  size_t n = path.size();
+  if (n < 3 || path[n - 2] != '.') return false;
+  char c = path[n - 1];
+  return c == 'c' || c == 'h' || c == 'C' || c == 'H';
+}
+
 bool IsWordByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }

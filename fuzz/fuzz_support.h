@@ -29,6 +29,16 @@ std::string ReadFileBytes(const std::string& path);
 // first Ctrl-Z.
 std::string TextModeView(const std::string& raw);
 
+// True when every capital of a path the file search listed stands in a
+// component spelled exactly as one of spelled (the names on disk that hold
+// capitals), on a host whose search keeps the listed spelling; on a host
+// that folds listed names, when the path holds no capital at all.
+bool CapitalsOnlyAsListed(const std::string& path, const std::vector<std::string>& spelled);
+
+// True when the path names a C source: its extension is .c or .h, in
+// either case.
+bool EndsAsSource(const std::string& path);
+
 // True for A-Z, a-z, 0-9 and '_'.
 bool IsWordByte(unsigned char c);
 

@@ -4,7 +4,8 @@
 // 1, UnputDataLength 0..32, both strings present, OutputFormat without
 // capitals, IncludeDir present exactly when Include is 1 and then ending in
 // a separator), and that the lists hold what list files can give: lower-case
-// names, and in DoneFiles only .c and .h paths.
+// names, and in DoneFiles only .c and .h paths, lower case but for the
+// names the file search lists as spelled on disk.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -102,10 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckLowerCase(SkipNames, "SkipNames");
   CheckLowerCase(TypeNames, "TypeNames");
-  CheckLowerCase(DoneFiles, "DoneFiles");
   for (const std::string& name : HeldNames(DoneFiles)) {
-    size_t n = name.size();
-    FUZZ_CHECK(n > 2 && name[n - 2] == '.' && (name[n - 1] == 'c' || name[n - 1] == 'h'), "DoneFiles holds " + name);
+    FUZZ_CHECK(CapitalsOnlyAsListed(name, {"e.H"}), "DoneFiles holds " + name);
+    FUZZ_CHECK(EndsAsSource(name), "DoneFiles holds " + name);
   }
 
   // The strings are the run's for good; a fuzzing process frees them so

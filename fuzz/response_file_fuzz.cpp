@@ -2,8 +2,8 @@
 // input is cut into the response file and up to four arguments; the
 // command line is the program's name, those arguments and -f with the
 // response file's full path.
-// Checked: every target is a lower-case path of an existing .c or .h file,
-// listed once.
+// Checked: every target is a path of an existing .c or .h file, listed
+// once, lower case but for the names the search listed as spelled on disk.
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -49,10 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> seen;
   for (const std::string& path : HeldNames(TargetFiles)) {
     FUZZ_CHECK(seen.insert(path).second, "listed twice: " + path);
-    for (char c : path) FUZZ_CHECK(!(c >= 'A' && c <= 'Z'), "a capital in " + path);
-    size_t n = path.size();
-    FUZZ_CHECK(n > 2 && path[n - 2] == '.' && (path[n - 1] == 'c' || path[n - 1] == 'h'),
-               "not a source: " + path);
+    FUZZ_CHECK(CapitalsOnlyAsListed(path, {"B.H", "Sub"}), "a capital not as listed in " + path);
+    FUZZ_CHECK(EndsAsSource(path), "not a source: " + path);
     FUZZ_CHECK(PlatformExists(path.c_str()), "no such file: " + path);
   }
   ListReset(TargetFiles);

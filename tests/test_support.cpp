@@ -28,6 +28,7 @@ void ResetRunState(const char* currentDir, const char* programDir) {
   SetDefaultSettings();
   ListReset(TargetFiles);
   ListReset(DoneFiles);
+  ForgetOpenedFiles();
   ListReset(SkipNames);
   ListReset(TypeNames);
   CurrentFrame() = nullptr;

@@ -60,6 +60,17 @@ static void ReadTargetsAhead() {
   PlatformReadAhead(paths, tagsExist ? &tags : nullptr);
 }
 
+// True for an argument that asks for the usage text: the switch h, ? or
+// -help, in any case and with either switch character (--help, -h, -?, /?).
+static bool IsHelpSwitch(const char* argument) {
+  if (!HostIsSwitch(argument)) return false;
+  const char* word = argument + 1;
+  for (const char* help : {"h", "?", "-help"}) {
+    if (std::strlen(word) == std::strlen(help) && EqualNoCase(word, help, std::strlen(help))) return true;
+  }
+  return false;
+}
+
 // ZEMRAK_THREADS, when it holds a number from 1 up; else the processors
 // online. 1 is the serial run.
 static unsigned ThreadsForRun() {
@@ -104,7 +115,9 @@ int ZemrakMain(int argc, char** argv) {
   SetOutOfMemoryHook(CloseFilesForExit);
   std::set_new_handler(DieOfMemory);
 
-  if (argc < 2) {
+  // No arguments, or a lone request for help: the usage text, and nothing
+  // else is looked at.
+  if (argc < 2 || (argc == 2 && IsHelpSwitch(argv[1]))) {
     ConsoleWriteText(kUsageText, std::strlen(kUsageText));
     return -1;
   }
@@ -127,6 +140,5 @@ int ZemrakMain(int argc, char** argv) {
   ConsoleFlush();
   ProcessTargets(threads);
 
-  if (TagFileOpened()) CloseTagFile();
-  return TagWriteFailed() ? 1 : 0;
+  return FinishTagFile() ? 0 : 1;
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
 #include "config/settings.h"
+#include "platform/console_fake.h"
 #include "platform/files_recording.h"
 #include "platform/platform.h"
 #include "targets/name_list.h"
@@ -26,7 +28,13 @@ int RunIn(const TempDir& dir, std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  const char* unset = CurrentDir;
   int status = ZemrakMain(static_cast<int>(args.size()), argv.data());
+  // A run that showed the usage text set nothing.
+  if (CurrentDir == unset) {
+    EXPECT_EQ(chdir(here), 0);
+    return status;
+  }
   for (const char* kept : {Settings.OutputFileName, Settings.OutputFormat, Settings.IncludeDir, CurrentDir,
                            ProgramDir})
     std::free(const_cast<char*>(kept));
@@ -71,6 +79,38 @@ TEST(ZemrakMain, TargetsAreReadAheadAndEachIsGivenUpAfterItsTurn) {
   EXPECT_EQ(seen, (std::vector<std::string>{"ahead a.c c.c b.c", "open a.c", "open b.c", "pop", "open c.c",
                                             "pop", "pop"}));
   EXPECT_EQ(dir.Read("tags"), "b.c(1):b\r\na.c(2):a\r\nc.c(1):c\r\n");
+}
+
+// A lone request for help shows the usage text and ends with 255, as no
+// arguments do, reading no profile; beside a file spec, or spelled
+// otherwise, it is a switch like any other.
+TEST(ZemrakMain, HelpSwitches) {
+  const struct {
+    std::vector<std::string> args;
+    bool usage;
+  } cases[] = {
+      {{}, true},          {{"--help"}, true},    {{"-h"}, true},        {{"-?"}, true},
+      {{"/?"}, true},      {{"/h"}, true},        {{"-H"}, true},        {{"--HELP"}, true},
+      {{"-help"}, false},  {{"--h"}, false},      {{"-?x"}, false},      {{"-h", "a.c"}, false},
+      {{"a.c", "/?"}, false},
+  };
+  TempDir dir;
+  dir.Write("a.c", "int a;\n");
+  for (const auto& c : cases) {
+    std::string title;
+    for (const std::string& arg : c.args) title += arg + " ";
+    SCOPED_TRACE(title);
+    int status = RunIn(dir, c.args);
+    const std::string out = FakeConsoleOutput();
+    if (c.usage) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(out, kUsageText);
+      EXPECT_EQ(RecordedCount(FileCall::kExists), 0u);  // no profile looked for
+    } else {
+      EXPECT_NE(out.find(kUsageText), 0u);
+      EXPECT_NE(RecordedCount(FileCall::kExists), 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "common/messages.h"
+#include "config/profile.h"
 #include "config/settings.h"
 #include "platform/console_fake.h"
 #include "targets/command_line.h"
@@ -196,6 +197,36 @@ TEST(Manual, NamesEverySwitchInBothForms) {
       EXPECT_NE(options.find(form), std::string::npos) << "not in OPTIONS: " << form;
     }
   }
+}
+
+// The requests for help that give the usage text are the ones the page
+// names, in OPTIONS and in DIAGNOSTICS.
+TEST(Manual, NamesTheRequestsForHelp) {
+  std::string options = Joined(Section(Page(), "OPTIONS"));
+  std::string diagnostics = Joined(Section(Page(), "DIAGNOSTICS"));
+  for (const char* help : {"--help", "-h", "-?", "/?"}) {
+    SCOPED_TRACE(help);
+    EXPECT_NE(options.find(help), std::string::npos) << "not in OPTIONS";
+    EXPECT_NE(diagnostics.find(help), std::string::npos) << "not in DIAGNOSTICS";
+  }
+}
+
+// Every example file is named on the page, and the template of the Vim
+// profile is the one TEMPLATE shows (each tab written <tab>).
+TEST(Manual, NamesTheExampleFilesAndTheVimTemplate) {
+  std::string page = Joined(Page());
+  for (const char* example : {"zemrak.ini", "uputfile.lst", "uputdata.lst", "keyword.lst", "vim/zemrak.ini"}) {
+    EXPECT_NE(page.find(example), std::string::npos) << "the page does not name " << example;
+    EXPECT_FALSE(ReadSource(std::string("doc/examples/") + example).empty()) << "no doc/examples/" << example;
+  }
+  char format[256];
+  const std::string profile = std::string(ZEMRAK_SOURCE_DIR) + "/doc/examples/vim/zemrak.ini";
+  ASSERT_EQ(ReadProfileString("ZEMRAK", "OutputFormat", "", format, sizeof format - 1, profile.c_str()), 1);
+  std::string shown;
+  for (const char* c = format; *c != '\0'; ++c) shown += *c == '\t' ? std::string("<tab>") : std::string(1, *c);
+  EXPECT_EQ(shown, "[data]<tab>[dir][file]<tab>[num]");
+  std::string templates = Joined(Section(Page(), "TEMPLATE"));
+  EXPECT_NE(templates.find(".B " + shown), std::string::npos) << shown;
 }
 
 TEST(Manual, NamesEveryProfileKeyWithItsDefault) {

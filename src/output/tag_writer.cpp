@@ -16,6 +16,9 @@
 // closed by the driver through CloseTagFile.
 static int OutputStream = -1;
 static bool writeFailed = false;
+// The tags file could not be opened at least once in this run (reported at
+// the first time only).
+static bool openFailed = false;
 
 // Lines are gathered here and written in large blocks.
 static char outputBuffer[1 << 16];
@@ -149,13 +152,25 @@ char* FormatTagLine(const TagTemplate& t, const TagFields& f, uint32_t lineNumbe
   return out;
 }
 
+// A tags file that cannot be opened loses every line due: said once, and
+// the run ends with status 1. An empty OutputFileName names no file and
+// asks for none, silently.
+static void NoteNotOpened() {
+  if (openFailed || Settings.OutputFileName == nullptr || Settings.OutputFileName[0] == '\0') return;
+  openFailed = true;
+  ReportError(kMsgNotOpened, Settings.OutputFileName);
+}
+
 // Opens the tags file when no line was written yet. False when the line is
 // to be dropped: the file cannot be opened (the next line tries again), or
 // a write failed before.
 static bool ReadyForLine() {
   if (OutputStream < 0) {
     OutputStream = PlatformOpenWrite(Settings.OutputFileName);
-    if (OutputStream < 0) return false;
+    if (OutputStream < 0) {
+      NoteNotOpened();
+      return false;
+    }
     CompileTagTemplate(Settings.OutputFormat, compiled);
   }
   return !writeFailed;
@@ -200,7 +215,28 @@ void WriteTagLines(const char* lines, size_t length) {
 
 bool TagFileOpened() { return OutputStream >= 0; }
 
-bool TagWriteFailed() { return writeFailed; }
+bool TagWriteFailed() { return writeFailed || openFailed; }
+
+bool FinishTagFile() {
+  if (OutputStream >= 0) {
+    CloseTagFile();
+    return !TagWriteFailed();
+  }
+  // No line was written: an old tags file would send the editor to stale
+  // lines, so it is emptied; none is made where there was none.
+  FileId old;
+  if (Settings.OutputFileName != nullptr && Settings.OutputFileName[0] != '\0' &&
+      PlatformOutputFileId(Settings.OutputFileName, old)) {
+    int emptied = PlatformOpenWrite(Settings.OutputFileName);
+    if (emptied < 0) {
+      NoteNotOpened();
+    } else if (!PlatformClose(emptied) && !writeFailed) {
+      writeFailed = true;
+      ReportError(kMsgNotWritten, Settings.OutputFileName);
+    }
+  }
+  return !TagWriteFailed();
+}
 
 bool CloseTagFile() {
   if (OutputStream < 0) return !writeFailed;
@@ -218,6 +254,7 @@ void ResetTagWriter() {
   OutputStream = -1;
   outputUsed = 0;
   writeFailed = false;
+  openFailed = false;
   splitValid = false;
   compiled.pieces.clear();
 }

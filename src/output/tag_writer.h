@@ -10,7 +10,9 @@
 // Writes the tag line for name, found on lineNumber of fileName, unless the
 // name is UnputDataLength bytes long or shorter or SkipNames holds it. The
 // tags file is opened (emptied) on the first line due; when it cannot be
-// opened the line is dropped silently and the next call tries again.
+// opened the line is dropped and the next call tries again. The first such
+// failure of a run is reported ("<name> Not Opened!"), unless
+// OutputFileName is empty.
 void WriteTag(const char* fileName, uint32_t lineNumber, const char* name);
 
 // The same line built elsewhere (on another thread, where a parallel run
@@ -60,8 +62,16 @@ bool TagFileOpened();
 // could not be written (reported once, as "<name> Not Written!").
 bool CloseTagFile();
 
-// True when a write to the tags file has failed in this run.
+// True when tag lines were lost in this run: the tags file could not be
+// opened, or a write to it failed.
 bool TagWriteFailed();
+
+// The end of a run: closes the tags file when it was opened; when no line
+// was written, empties an existing file of that name (none is made), so
+// that the file never holds an earlier run's tags. False when tag lines
+// were lost or the old file could not be emptied (reported once, as
+// "<name> Not Opened!").
+bool FinishTagFile();
 
 // Forgets the tags file of an earlier run in this process, for tests.
 void ResetTagWriter();

@@ -55,8 +55,8 @@ TEST_F(TagWriterTest, TemplateWalk) {
 }
 
 // Which lines are written, and when the tags file is opened (emptied): on
-// the first line due and not before, so a run that writes no line leaves
-// an old tags file as it was.
+// the first line due and not before; a run that writes no line empties an
+// old tags file at its end, and makes none where there was none.
 TEST_F(TagWriterTest, LinesAndTheOpeningOfTheFile) {
   struct Tag {
     const char* file;
@@ -83,7 +83,7 @@ TEST_F(TagWriterTest, LinesAndTheOpeningOfTheFile) {
        "big.c(70000):late\r\nbig.c(4294967295):last\r\n"},
       {"opened on the first line and emptied", "old contents\r\n", 0, {{"a.c", 1, "x"}}, true,
        "a.c(1):x\r\n"},
-      {"no line, no file: the old one stays", "old\r\n", 5, {{"a.c", 1, "short"}}, false, "old\r\n"},
+      {"no line: the old file is emptied at the end", "old\r\n", 5, {{"a.c", 1, "short"}}, false, ""},
       {"a line longer than the output buffer arrives whole", nullptr, 0,
        {{"a.c", 3, "x"}, {"a.c", 4, longName}, {"a.c", 5, "y"}}, true,
        "a.c(3):x\r\na.c(4):" + longName + "\r\na.c(5):y\r\n"},
@@ -98,24 +98,35 @@ TEST_F(TagWriterTest, LinesAndTheOpeningOfTheFile) {
     if (c.oldTags != nullptr) dir.Write("tags", c.oldTags);
     for (const Tag& tag : c.tags) WriteTag(tag.file, tag.line, tag.name.c_str());
     EXPECT_EQ(TagFileOpened(), c.opened);
-    EXPECT_TRUE(CloseTagFile());
+    EXPECT_TRUE(FinishTagFile());
     std::string after;
     EXPECT_EQ(ReadFileInto(tagsPath, after), c.opened || c.oldTags != nullptr);
     EXPECT_EQ(after, c.expected);
   }
 }
 
-TEST_F(TagWriterTest, UnopenableFileDropsLinesSilentlyAndRetries) {
+// A tags file that cannot be opened is said once, each later line tries
+// again, and the run learns that lines were lost. An empty OutputFileName
+// asks for no file and is silent.
+TEST_F(TagWriterTest, UnopenableFileIsReportedOnceAndRetried) {
   std::string missing = dir.path + "no/such/dir/tags";
   WritableSettings.OutputFileName = missing.c_str();
   WriteTag("a.c", 1, "x");
+  WriteTag("a.c", 2, "y");
   EXPECT_FALSE(TagFileOpened());
-  EXPECT_EQ(FakeConsoleOutput(), "");
+  EXPECT_EQ(FakeConsoleOutput(), "Error : " + missing + " Not Opened!\n");
   dir.MakeDir("no/such/dir");
-  WriteTag("a.c", 2, "y");  // the next line tries again
+  WriteTag("a.c", 3, "z");  // the next line tries again
   EXPECT_TRUE(TagFileOpened());
-  EXPECT_TRUE(CloseTagFile());
-  EXPECT_EQ(ReadWholeFile(missing), "a.c(2):y\r\n");
+  EXPECT_FALSE(FinishTagFile());
+  EXPECT_EQ(ReadWholeFile(missing), "a.c(3):z\r\n");
+  EXPECT_EQ(FakeConsoleOutput(), "Error : " + missing + " Not Opened!\n");
+
+  ResetRunState();
+  WritableSettings.OutputFileName = "";
+  WriteTag("a.c", 1, "x");
+  EXPECT_TRUE(FinishTagFile());
+  EXPECT_EQ(FakeConsoleOutput(), "");
 }
 
 // A full disk is reported once, and the run learns of it.

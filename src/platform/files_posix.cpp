@@ -293,11 +293,12 @@ void ForgetFoldedDirectories() {
 // Opens a host path for reading, only when it is a regular file. The open
 // does not block (a FIFO without a writer, a device), and nothing that is not
 // a regular file is ever read.
-// What is known of each file open for reading, by handle: the size it had
-// when it was opened, so that asking for it costs no second fstat, and the
-// path the kernel opened it under.
+// What is known of each file open for reading, by handle: the size and the
+// identity it had when it was opened, so that asking for them costs no
+// second fstat, and the path the kernel opened it under.
 struct OpenFile {
   long long size = -1;
+  FileId id{};
   std::string path;
 };
 
@@ -306,10 +307,15 @@ std::vector<OpenFile>& OpenFiles() {
   return files;
 }
 
-void RememberSize(int fd, long long size) {
+FileId IdOf(const struct stat& st) {
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+void RememberOpened(int fd, const struct stat& st) {
   std::vector<OpenFile>& files = OpenFiles();
   if (static_cast<size_t>(fd) >= files.size()) files.resize(static_cast<size_t>(fd) + 64);
-  files[static_cast<size_t>(fd)].size = size;
+  files[static_cast<size_t>(fd)].size = static_cast<long long>(st.st_size);
+  files[static_cast<size_t>(fd)].id = IdOf(st);
 }
 
 void RememberPath(int fd, const std::string& path) {
@@ -339,7 +345,7 @@ int OpenRegularFile(const char* hostPath, int& error) {
   }
   // O_NONBLOCK stays: it changes nothing for a regular file, and clearing
   // it would cost a system call for every file of the tree.
-  RememberSize(fd, static_cast<long long>(st.st_size));
+  RememberOpened(fd, st);
   return fd;
 }
 
@@ -398,6 +404,7 @@ struct AheadEntry {
   std::string path;
   enum State { kWaiting, kRead, kNotRead } state = kWaiting;
   Bytes bytes;
+  FileId id{};  // of the file read
 };
 
 struct ReadAhead {
@@ -413,9 +420,10 @@ struct ReadAhead {
   bool scannerWaiting = false;  // the scanning thread waits for the head
   bool avoiding = false;        // avoid names a file never to be read
   FileId avoid{};
-  // The head's bytes while a handle to them is open, and its path.
+  // The head's bytes while a handle to them is open, its path and identity.
   Bytes open;
   std::string openPath;
+  FileId openId{};
   size_t openPosition = 0;
   bool isOpen = false;
 };
@@ -432,10 +440,10 @@ bool SameFile(const struct stat& st, const FileId* id) {
 
 // Reads a whole regular file of at most largest bytes as PlatformOpenRead
 // would open it, unless it is the file avoid names, into bytes (a malloc
-// block that may be reused and grown); false for anything else (the
-// scanning thread then opens it itself). Any thread.
+// block that may be reused and grown), and gives its identity; false for
+// anything else (the scanning thread then opens it itself). Any thread.
 bool ReadWholeRegularFile(const char* path, Bytes& bytes, size_t& capacity, long long largest,
-                          const FileId* avoid, bool* missing = nullptr) {
+                          const FileId* avoid, FileId& id, bool* missing = nullptr) {
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (missing != nullptr) *missing = WorthResolving(errno);
@@ -443,6 +451,7 @@ bool ReadWholeRegularFile(const char* path, Bytes& bytes, size_t& capacity, long
   }
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largest && !SameFile(st, avoid);
+  if (ok) id = IdOf(st);
   char* data = bytes.data;
   if (ok && capacity < static_cast<size_t>(st.st_size) + 1) {
     capacity = static_cast<size_t>(st.st_size) + 1;
@@ -514,7 +523,8 @@ void ReadAheadLoop() {
     guard.unlock();
     Bytes bytes;
     size_t capacity = 0;
-    bool read = path != nullptr && ReadWholeRegularFile(path, bytes, capacity, kAheadLargestFile, avoiding);
+    FileId id{};
+    bool read = path != nullptr && ReadWholeRegularFile(path, bytes, capacity, kAheadLargestFile, avoiding, id);
     if (!read) Release(bytes);
     std::free(path);
     guard.lock();
@@ -526,6 +536,7 @@ void ReadAheadLoop() {
     entry.state = read ? AheadEntry::kRead : AheadEntry::kNotRead;
     a.heldBytes += bytes.size;
     entry.bytes = bytes;
+    entry.id = id;
     a.next = place - a.popped + 1;
     if (a.scannerWaiting) a.changed.notify_all();
   }
@@ -548,6 +559,7 @@ int OpenFromReadAhead(const char* path) {
   a.heldBytes -= head.bytes.size;
   a.open = head.bytes;
   a.openPath = head.path;
+  a.openId = head.id;
   head.bytes = Bytes();
   head.state = AheadEntry::kNotRead;  // taken
   a.openPosition = 0;
@@ -577,6 +589,8 @@ bool HostEndsInSeparator(const char* text, size_t length) {
   }
   return true;
 }
+
+bool HostKeepsListedSpelling() { return true; }
 
 bool HostIsSwitch(const char* argument) {
   if (argument[0] == '-') return true;
@@ -715,6 +729,18 @@ int PlatformOpenStream(const char* path) {
   return OpenStreamOf(onDisk.c_str(), error);
 }
 
+bool PlatformOpenedFileId(int handle, FileId& id) {
+  if (handle == kAheadHandle) {
+    id = Ahead().openId;
+    return true;
+  }
+  const std::vector<OpenFile>& files = OpenFiles();
+  if (handle < 0 || static_cast<size_t>(handle) >= files.size() || files[static_cast<size_t>(handle)].size < 0)
+    return false;
+  id = files[static_cast<size_t>(handle)].id;
+  return true;
+}
+
 void PlatformOpenedPath(int handle, std::string& out) {
   if (handle == kAheadHandle) {
     out = Ahead().openPath;
@@ -829,19 +855,19 @@ bool PlatformOutputFileId(const char* path, FileId& id) {
 }
 
 bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity,
-                           size_t& size, std::string& opened) {
+                           size_t& size, std::string& opened, FileId& id) {
   std::string hostPath;
   if (!ToHostPath(path, hostPath)) return false;
   Bytes read;
   read.data = buffer;
   bool missing = false;
-  bool ok = ReadWholeRegularFile(hostPath.c_str(), read, capacity, LLONG_MAX - 1, avoid, &missing);
+  bool ok = ReadWholeRegularFile(hostPath.c_str(), read, capacity, LLONG_MAX - 1, avoid, id, &missing);
   if (ok) {
     opened = hostPath;
   } else if (missing) {
     std::string onDisk;
     if (ResolvePath(hostPath, onDisk)) {
-      ok = ReadWholeRegularFile(onDisk.c_str(), read, capacity, LLONG_MAX - 1, avoid);
+      ok = ReadWholeRegularFile(onDisk.c_str(), read, capacity, LLONG_MAX - 1, avoid, id);
       if (ok) opened = onDisk;
     }
   }

@@ -133,6 +133,41 @@ TEST_F(FilesPosix, OpenedPathSpellsTheFileAsOnDisk) {
   }
 }
 
+// A file is known by what it is, not by how it is named: every spelling of
+// one file (as given, through "..", another case, a link, read ahead) opens
+// the same identity, and a case twin beside it is another file.
+TEST_F(FilesPosix, OpenedFilesAreKnownByIdentity) {
+  std::string a = dir_.Write("inc/Defs.h", "int d;\n");
+  dir_.Write("inc/DEFS.H", "int twin;\n");
+  ASSERT_EQ(symlink(a.c_str(), (dir_.path + "link.h").c_str()), 0);
+  auto idOf = [](const std::string& path, FileId& id) {
+    int handle = PlatformOpenRead(path.c_str());
+    if (handle < 0) return false;
+    bool known = PlatformOpenedFileId(handle, id);
+    PlatformClose(handle);
+    return known;
+  };
+  FileId first{}, id{};
+  ASSERT_TRUE(idOf(a, first));
+  for (const std::string& path : {dir_.path + "inc/../inc/Defs.h", dir_.path + "INC/Defs.h",
+                                  dir_.path + "link.h", std::string("inc\\Defs.h")}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(idOf(path, id));
+    EXPECT_TRUE(id.device == first.device && id.file == first.file);
+  }
+  ASSERT_TRUE(idOf(dir_.path + "inc/DEFS.H", id));
+  EXPECT_FALSE(id.device == first.device && id.file == first.file);
+
+  PlatformReadAhead({a}, nullptr);
+  int handle = PlatformOpenRead(a.c_str());
+  ASSERT_GE(handle, 0);
+  ASSERT_TRUE(PlatformOpenedFileId(handle, id));
+  EXPECT_TRUE(id.device == first.device && id.file == first.file);
+  PlatformClose(handle);
+  PlatformReadAheadPop();
+  EXPECT_FALSE(PlatformOpenedFileId(-1, id));
+}
+
 // A response file may be a pipe; a device is still refused.
 TEST_F(FilesPosix, StreamsOpenPipesAndFilesButNoDevices) {
   int ends[2];
@@ -414,19 +449,23 @@ TEST_F(FilesPosix, WholeFileReadForAnotherThread) {
   char* buffer = nullptr;
   size_t capacity = 0, size = 0;
   std::string opened;
-  ASSERT_TRUE(PlatformReadWholeFile(a.c_str(), nullptr, buffer, capacity, size, opened));
+  FileId id{};
+  ASSERT_TRUE(PlatformReadWholeFile(a.c_str(), nullptr, buffer, capacity, size, opened, id));
   EXPECT_EQ(std::string(buffer, size), "int a;\n");
+  // The identity of the file read: the link's, since both name one file.
+  EXPECT_TRUE(id.device == tags.device && id.file == tags.file);
   EXPECT_GT(capacity, size);
-  ASSERT_TRUE(PlatformReadWholeFile(big.c_str(), &tags, buffer, capacity, size, opened));
+  ASSERT_TRUE(PlatformReadWholeFile(big.c_str(), &tags, buffer, capacity, size, opened, id));
   EXPECT_EQ(std::string(buffer, size), std::string(100000, 'x'));
   EXPECT_GT(capacity, size);
-  EXPECT_FALSE(PlatformReadWholeFile(a.c_str(), &tags, buffer, capacity, size, opened));
-  EXPECT_FALSE(PlatformReadWholeFile((dir_.path + "./a.c").c_str(), &tags, buffer, capacity, size, opened));
-  EXPECT_FALSE(PlatformReadWholeFile(fifo.c_str(), nullptr, buffer, capacity, size, opened));
-  ASSERT_TRUE(PlatformReadWholeFile((dir_.path + "mixed.c").c_str(), nullptr, buffer, capacity, size, opened));
+  EXPECT_FALSE(id.device == tags.device && id.file == tags.file);
+  EXPECT_FALSE(PlatformReadWholeFile(a.c_str(), &tags, buffer, capacity, size, opened, id));
+  EXPECT_FALSE(PlatformReadWholeFile((dir_.path + "./a.c").c_str(), &tags, buffer, capacity, size, opened, id));
+  EXPECT_FALSE(PlatformReadWholeFile(fifo.c_str(), nullptr, buffer, capacity, size, opened, id));
+  ASSERT_TRUE(PlatformReadWholeFile((dir_.path + "mixed.c").c_str(), nullptr, buffer, capacity, size, opened, id));
   EXPECT_EQ(std::string(buffer, size), "int m;\n");
   EXPECT_EQ(opened, dir_.path + "Mixed.c");  // as the view found it on disk
-  EXPECT_FALSE(PlatformReadWholeFile((dir_.path + "none.c").c_str(), nullptr, buffer, capacity, size, opened));
+  EXPECT_FALSE(PlatformReadWholeFile((dir_.path + "none.c").c_str(), nullptr, buffer, capacity, size, opened, id));
   std::free(buffer);
 }
 

@@ -14,7 +14,7 @@ int HostOpenWrite(const char* path);
 bool HostListDirectory(const char* directory, std::vector<DirEntry>& out);
 void HostReadAhead(const std::vector<std::string>& paths, const FileId* avoid);
 bool HostReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity, size_t& size,
-                       std::string& opened);
+                       std::string& opened, FileId& id);
 void HostReadAheadPop();
 
 namespace {
@@ -115,8 +115,8 @@ void PlatformReadAhead(const std::vector<std::string>& paths, const FileId* avoi
 }
 
 bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity, size_t& size,
-                           std::string& opened) {
-  bool read = Allowed(path) && HostReadWholeFile(path, avoid, buffer, capacity, size, opened);
+                           std::string& opened, FileId& id) {
+  bool read = Allowed(path) && HostReadWholeFile(path, avoid, buffer, capacity, size, opened, id);
   Note(FileCall::kReadWholeFile, path, read);
   return read;
 }

@@ -120,6 +120,14 @@ int KeepHandle(HANDLE file) {
   return static_cast<int>(OpenFiles.size() - 1);
 }
 
+bool IdOf(HANDLE file, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 HANDLE HandleOf(int handle) {
   if (handle < 0 || static_cast<size_t>(handle) >= OpenFiles.size()) return INVALID_HANDLE_VALUE;
   return OpenFiles[static_cast<size_t>(handle)];
@@ -147,6 +155,8 @@ bool HostEndsInSeparator(const char* text, size_t length) {
 }
 
 bool HostIsSwitch(const char* argument) { return argument[0] == '/' || argument[0] == '-'; }
+
+bool HostKeepsListedSpelling() { return false; }
 
 // ---- Process -------------------------------------------------------------
 
@@ -248,6 +258,11 @@ int PlatformOpenRead(const char* path) {
 // Response files are disk files here, as every file the system reads.
 int PlatformOpenStream(const char* path) { return PlatformOpenRead(path); }
 
+bool PlatformOpenedFileId(int handle, FileId& id) {
+  HANDLE file = HandleOf(handle);
+  return file != INVALID_HANDLE_VALUE && IdOf(file, id);
+}
+
 void PlatformOpenedPath(int handle, std::string& out) {
   if (handle >= 0 && static_cast<size_t>(handle) < OpenedPaths.size()) {
     out = OpenedPaths[static_cast<size_t>(handle)];
@@ -256,13 +271,6 @@ void PlatformOpenedPath(int handle, std::string& out) {
   }
 }
 
-static bool IdOf(HANDLE file, FileId& id) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  id.device = info.dwVolumeSerialNumber;
-  id.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
-}
 
 bool PlatformOutputFileId(const char* path, FileId& id) {
   std::wstring wide;
@@ -276,14 +284,13 @@ bool PlatformOutputFileId(const char* path, FileId& id) {
 }
 
 bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity,
-                           size_t& size, std::string& opened) {
+                           size_t& size, std::string& opened, FileId& id) {
   std::wstring wide;
   if (!HostPath(path, wide)) return false;
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  FileId id;
   LARGE_INTEGER length;
   bool ok = GetFileType(file) == FILE_TYPE_DISK && IdOf(file, id) &&
             !(avoid != nullptr && id.device == avoid->device && id.file == avoid->file) &&

@@ -36,6 +36,12 @@ char HostSeparator();
 // "already ends in one" on this host (POSIX and Windows: '/' or '\').
 bool HostEndsInSeparator(const char* text, size_t length);
 
+// True when the directory search hands names on as the host spells them,
+// so that entries differing only in case are different files (POSIX);
+// false when the caller folds them to lower case as the system's own paths
+// are (Windows, whose file systems ignore case).
+bool HostKeepsListedSpelling();
+
 // True when a command-line argument is a switch on this host. On POSIX:
 // its first byte is '-', or its first byte is '/' and it holds no further
 // '/'. On Windows: its first byte is '/' or '-'.
@@ -101,6 +107,18 @@ int PlatformOpenRead(const char* path);
 // else are never opened).
 int PlatformOpenStream(const char* path);
 
+// The identity of a file: two paths that open the same file give the same
+// (POSIX: device and inode; Windows: volume serial number and file index).
+struct FileId {
+  uint64_t device;
+  uint64_t file;
+};
+
+// The identity of the file open as handle (from PlatformOpenRead), taken
+// when it was opened where the host gives it with the open. False when it
+// cannot be told.
+bool PlatformOpenedFileId(int handle, FileId& id);
+
 // The path under which handle (from PlatformOpenRead) was opened, as people
 // and editors read it: on POSIX every separator '/' and each component in
 // the spelling the case-insensitive view found on disk (the given spelling
@@ -119,11 +137,6 @@ long long PlatformFileSize(int handle);
 // when there is none or it cannot be told. Safe on any thread.
 long long PlatformPathSize(const char* path);
 
-// The identity of a file: two paths that open the same file give the same.
-struct FileId {
-  uint64_t device;
-  uint64_t file;
-};
 
 // The identity of the file that PlatformOpenWrite(path) would empty, when
 // it exists. False when there is none (it would be created).
@@ -136,9 +149,10 @@ bool PlatformOutputFileId(const char* path, FileId& id);
 // realloc; size of them are read, and one byte of room is left after them.
 // False when the file was not read, for whatever reason: it is then to be
 // opened with PlatformOpenRead as usual.
-// opened is the path it was opened under, as PlatformOpenedPath gives it.
+// opened is the path it was opened under, as PlatformOpenedPath gives it,
+// and id the identity of the file read, as PlatformOpenedFileId gives it.
 bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity,
-                           size_t& size, std::string& opened);
+                           size_t& size, std::string& opened, FileId& id);
 
 // The number of processors online; at least 1.
 unsigned PlatformProcessorCount();

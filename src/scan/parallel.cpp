@@ -111,6 +111,7 @@ constexpr unsigned char kAfterStatementStart = 0x80;
 
 struct AheadRecord {
   std::string shownName;          // the path the file was opened under
+  FileId id{};                    // the identity of the file read
   unsigned char* text = nullptr;  // the file under the text-mode rules, with room for the sentinel
   size_t length = 0;
   size_t textCapacity = 0;
@@ -725,7 +726,7 @@ bool ScanAhead(Run& run, const char* path, size_t target, Speculation& s, AheadR
   char* bytes = reinterpret_cast<char*>(r->text);
   size_t size = 0;
   bool read = PlatformReadWholeFile(path, run.avoiding ? &run.avoid : nullptr, bytes, r->textCapacity, size,
-                                    r->shownName);
+                                    r->shownName, r->id);
   r->text = reinterpret_cast<unsigned char*>(bytes);
   if (!read) return false;
   bool ended = false;
@@ -1288,6 +1289,11 @@ int ReplayHeader(Run& run, AheadRecord* r, const char* name) {
   if (IsTagsFileMadeByTheRun(run, name)) return -1;
   int handle = PlatformOpenRead(name);
   if (handle < 0) return 0;
+  FileId id;
+  if (PlatformOpenedFileId(handle, id) && !FirstOpeningOf(id)) {
+    PlatformClose(handle);
+    return 1;
+  }
   std::string shown;
   PlatformOpenedPath(handle, shown);
   long long expected = PlatformFileSize(handle);
@@ -1392,7 +1398,8 @@ int CommitScannedAhead(const char* name) {
   // Not read ahead (it needs the case-insensitive view, it is the tags file,
   // or memory ran out): opened and scanned as usual.
   if (r == nullptr) return -1;
-  Commit(r, name);
+  // Opened before under another name: done, as the serial run finds it.
+  if (FirstOpeningOf(r->id)) Commit(r, name);
   run->heldBytes.fetch_sub(SizeOf(r));
   PutSpare(*run, r);
   return 1;

@@ -125,9 +125,12 @@ TEST(ParallelRun, WhatEarlierFilesDoIsSeenAtItsTurn) {
       {"an asm line ends a file before its typedef",
        {{"a.c", "asm nop\ntypedef int T;\n"}, {"b.c", "int v T;\n"}},
        "b.c(1):T\r\n"},
-      {"one header under two spellings is scanned twice",
+      {"one header under two spellings is scanned once, under the first",
        {{"a.c", "#include \"h.h\"\n#include \"./h.h\"\nint v H;\n"}, {"h.h", "#define H 1\n"}},
-       "h.h(1):H\r\nh.h(1):H\r\na.c(3):v\r\n"},
+       "h.h(1):H\r\na.c(3):v\r\n"},
+      {"a target included before under another spelling is not scanned again",
+       {{"a.c", "#include \"./h.h\"\n"}, {"h.h", "#define H 1\n"}, {"b.c", "int v H;\n"}},
+       "h.h(1):H\r\nb.c(1):v\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
 #include "common/messages.h"
 #include "common/report.h"
@@ -12,6 +13,33 @@
 #include "targets/name_list.h"
 
 int (*CommitScannedAheadHook)(const char* name) = nullptr;
+
+namespace {
+
+struct FileIdHash {
+  size_t operator()(const FileId& id) const {
+    uint64_t h = id.file * 0x9E3779B97F4A7C15ull ^ id.device;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+struct FileIdEqual {
+  bool operator()(const FileId& a, const FileId& b) const { return a.device == b.device && a.file == b.file; }
+};
+
+// The files opened to be scanned in this run, by identity: written by the
+// thread that drives the run (ProcessSourceFile, and the commits of a
+// parallel run on that thread).
+std::unordered_set<FileId, FileIdHash, FileIdEqual>& OpenedFiles() {
+  static auto* files = new std::unordered_set<FileId, FileIdHash, FileIdEqual>;
+  return *files;
+}
+
+}  // namespace
+
+bool FirstOpeningOf(const FileId& id) { return OpenedFiles().insert(id).second; }
+
+void ForgetOpenedFiles() { OpenedFiles().clear(); }
 
 static const int kKeyEscape = 0x1B;
 static const int kKeyReturn = 0x0D;
@@ -44,6 +72,11 @@ static int OpenAndScan(const char* name) {
 
   SourceFrame frame{};
   if (!InputOpen(frame, name)) return 0;
+  FileId id;
+  if (PlatformOpenedFileId(frame.stream, id) && !FirstOpeningOf(id)) {
+    InputClose(frame);
+    return 1;
+  }
   frame.outer = CurrentFrame();
   frame.name = name;
   frame.line = 1;

@@ -45,13 +45,13 @@ struct Prefetch {
 };
 Prefetch* prefetch = nullptr;
 
-// Only .c and .h files are sources; the extension is the last dot of the
-// (folded) name and what follows it.
+// Only .c and .h files are sources, in either case; the extension is the
+// last dot of the name and what follows it.
 bool IsSourceName(const std::string& name) {
   size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  return name.compare(dot, std::string::npos, ".c") == 0 ||
-         name.compare(dot, std::string::npos, ".h") == 0;
+  if (dot == std::string::npos || dot + 2 != name.size()) return false;
+  unsigned char c = FoldByte(static_cast<unsigned char>(name[dot + 1]));
+  return c == 'c' || c == 'h';
 }
 
 // A listed name that holds a backslash cannot stand in a path of ours: the
@@ -68,6 +68,21 @@ bool UsableInPath(const std::string& name) {
   return true;
 }
 
+// The path of a listed entry: the directory, then the name as the host
+// spells it where names differing in case are different files, else folded
+// as the system's own paths are; then the closing separator, when given.
+std::string ListedPath(const std::string& baseDir, const std::string& name, char closing = '\0') {
+  std::string path;
+  path.reserve(baseDir.size() + name.size() + 1);
+  path.append(baseDir).append(name);
+  if (!HostKeepsListedSpelling()) {
+    for (size_t i = baseDir.size(); i < path.size(); ++i)
+      path[i] = static_cast<char>(FoldByte(static_cast<unsigned char>(path[i])));
+  }
+  if (closing != '\0') path.push_back(closing);
+  return path;
+}
+
 // The subdirectory paths of a listing that the search goes into, in order.
 void SubdirectoriesOf(const std::string& baseDir, const std::vector<DirEntry>& entries,
                       std::vector<std::string>& out) {
@@ -75,9 +90,7 @@ void SubdirectoriesOf(const std::string& baseDir, const std::vector<DirEntry>& e
   for (const DirEntry& entry : entries) {
     if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') continue;
     if (!UsableInPath(entry.name)) continue;
-    std::string name = entry.name;
-    FoldLower(name);
-    out.push_back(baseDir + name + HostSeparator());
+    out.push_back(ListedPath(baseDir, entry.name, HostSeparator()));
   }
 }
 
@@ -174,19 +187,15 @@ void SearchDirectory(NameList& list, const std::string& baseDir, const std::stri
     for (const DirEntry& entry : entries) {
       if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') continue;
       if (!UsableInPath(entry.name)) continue;
-      std::string name = entry.name;
-      FoldLower(name);
-      SearchDirectory(list, baseDir + name + HostSeparator(), pattern);
+      SearchDirectory(list, ListedPath(baseDir, entry.name, HostSeparator()), pattern);
     }
   }
 
   for (const DirEntry& entry : entries) {
     if (entry.isDirectory) continue;
     if (!MatchDosPattern(pattern.c_str(), entry.name.c_str())) continue;
-    std::string name = entry.name;
-    FoldLower(name);
-    if (!IsSourceName(name) || !UsableInPath(name)) continue;
-    std::string path = baseDir + name;
+    if (!IsSourceName(entry.name) || !UsableInPath(entry.name)) continue;
+    std::string path = ListedPath(baseDir, entry.name);
     if (path.size() >= limit) continue;
     // A path listed already is passed over; the search goes on with the
     // rest of the directory.

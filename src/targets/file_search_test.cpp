@@ -26,6 +26,14 @@ std::string Host(std::string path) {
   return path;
 }
 
+// A name the search lists, as it stands in its paths: spelled as on disk
+// where the host tells case twins apart, else folded.
+std::string Listed(std::string name) {
+  if (!HostKeepsListedSpelling())
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+  return name;
+}
+
 }  // namespace
 
 // The subdirectories come first, depth first, each level in listing order,
@@ -63,7 +71,7 @@ TEST(ExpandFileSpec, SubdirectoriesFirstDepthFirst) {
 TEST(ExpandFileSpec, SpecsInOneDirectory) {
   TempDir dir;
   dir.Write("main.c", "");
-  dir.Write("Main2.C", "");  // found by a lower-case spec, listed folded
+  dir.Write("Main2.C", "");  // found by a lower-case spec, listed as Listed says
   dir.Write("m.h", "");
   dir.Write("lib.h", "");
   dir.Write("readme", "");
@@ -88,12 +96,12 @@ TEST(ExpandFileSpec, SpecsInOneDirectory) {
   };
   const Case cases[] = {
       {0, "main.c", {d + "main.c"}},
-      {0, "main2.c", {d + "main2.c"}},
-      {0, "*.*", {d + "lib.h", d + "m.h", d + "main.c", d + "main2.c", d + "\x95\x5C.c"}},
+      {0, "main2.c", {d + Listed("Main2.C")}},
+      {0, "*.*", {d + "lib.h", d + "m.h", d + "main.c", d + Listed("Main2.C"), d + "\x95\x5C.c"}},
       {0, "?.c", {d + "\x95\x5C.c"}},
       {0, "*.h", {d + "lib.h", d + "m.h"}},
-      {0, "m*.c", {d + "main.c", d + "main2.c"}},
-      {0, "main?.c", {d + "main.c", d + "main2.c"}},
+      {0, "m*.c", {d + "main.c", d + Listed("Main2.C")}},
+      {0, "main?.c", {d + "main.c", d + Listed("Main2.C")}},
       {0, "main", {}},
       {0, "*", {}},
       {0, "tool.cpp", {}},
@@ -102,7 +110,7 @@ TEST(ExpandFileSpec, SpecsInOneDirectory) {
       {1, Host("src/"), {}},
       {0, "empty.c", {}},
       {0, Host("src/*.c"), {d + Host("src/s.c")}},
-      {1, Host("src/*.c"), {d + Host("src/s.c"), d + Host("src/sub/t.c")}},
+      {1, Host("src/*.c"), {d + Host("src/s.c"), d + Host("src/" + Listed("Sub") + "/t.c")}},
       {0, Host("nothere/*.c"), {}},
       // A drive before a relative directory plays no part: the current
       // directory is the base.
@@ -113,7 +121,7 @@ TEST(ExpandFileSpec, SpecsInOneDirectory) {
     WritableSettings.SearchSubDir = static_cast<int16_t>(c.searchSubDir);
     NameList list;
     ExpandFileSpec(list, c.spec.c_str());
-    EXPECT_EQ(Sorted(HeldNames(list)), c.paths);
+    EXPECT_EQ(Sorted(HeldNames(list)), Sorted(c.paths));
     ListReset(list);
   }
 }

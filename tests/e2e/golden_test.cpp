@@ -9,6 +9,11 @@
 //              through pipes: zemrak -f<(...), ... | zemrak -f/dev/stdin);
 //              POSIX only, so such a case names its hosts
 //   tree/      copied into a fresh directory, where the program runs
+//   setup      optional: a bash command line run in the run directory after
+//              the tree is copied, for what a checkout cannot hold on every
+//              system (links, names that differ in case only); what it
+//              makes counts as part of the tree. POSIX only, so such a case
+//              names its hosts
 //   stdin      optional: the bytes on standard input (else /dev/null)
 //   stdout     the console bytes expected, each line ending in LF
 //   tags       the tags file expected; absent: no file "tags" may exist
@@ -368,7 +373,7 @@ std::string TestName(const testing::TestParamInfo<CaseParam>& info) {
 }
 
 const std::set<std::string> kCaseFiles = {
-    "args", "shell", "tree", "stdin", "stdout", "tags", "status", "files", "expected",
+    "args", "shell", "setup", "tree", "stdin", "stdout", "tags", "status", "files", "expected",
     "tree_from", "needs", "hosts", "stdout.win", "tags.win", "status.win", "README.txt"};
 
 // An expected file of the case: the one that belongs to this host only when
@@ -437,6 +442,16 @@ TEST_P(GoldenCase, Run) {
     CopyTree(fs::path(ZEMRAK_SOURCE_DIR) / Trim(treeFrom), runDir, cwd);
   if (fs::is_directory(caseDir / "tree")) CopyTree(caseDir / "tree", runDir, cwd);
   if (HasFatalFailure()) return;
+  std::string setupText;
+  if (ReadFileInto(caseDir / "setup", setupText)) {
+    const std::string bash = FindOnPath("bash");
+    ASSERT_FALSE(bash.empty()) << "setup needs bash";
+    RunResult setup = RunIn({bash, "-c", Substitute(setupText, cwd)}, runDir, "/dev/null", scratch / "setup.out",
+                            scratch / "setup.err");
+    ASSERT_EQ(setup.end.status, 0) << "setup failed:\n" << setup.out << setup.err;
+    fs::remove(scratch / "setup.out");
+    fs::remove(scratch / "setup.err");
+  }
   const std::map<std::string, std::string> before = Snapshot(runDir);
 
   std::vector<std::string> args;

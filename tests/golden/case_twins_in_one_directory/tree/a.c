@@ -1,0 +1,2 @@
+#include "XT_DSCP.C"
+int a;

@@ -1,0 +1,2 @@
+#define DEFS 1
+typedef int count_t;

@@ -1,0 +1,2 @@
+#include <defs.h>
+struct list { count_t n; };

@@ -1,0 +1,3 @@
+#include <sub/list.h>
+#include "../include/defs.h"
+count_t total;

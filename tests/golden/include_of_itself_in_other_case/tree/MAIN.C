@@ -1,0 +1,3 @@
+int m;
+#include "main.c"
+int n;

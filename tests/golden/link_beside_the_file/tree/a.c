@@ -1,0 +1,3 @@
+#include "link.h"
+#include "defs.h"
+int a;

@@ -1,8 +1,8 @@
 // Trees made to stress what a file's scan takes from the files scanned
 // before it: type words that headers and earlier files define, typedefs
-// inside includes, include cycles, headers reached under two spellings, and
-// files whose scan ends early (an unbalanced brace, an asm line) before
-// names they would have defined. A name's being a type word decides which
+// inside includes, include cycles, headers reached under two spellings, asm
+// lines, and files whose scan ends early (an unbalanced brace) before names
+// they would have defined. A name's being a type word decides which
 // tag a line gives ("int v M;" tags v when M is a type word, else M). Every
 // parallel run of such a tree must give the serial run's bytes.
 #pragma once
@@ -47,7 +47,9 @@ inline std::string OrderStressFile(std::mt19937& random, int files) {
       case 8:
       case 9: std::snprintf(line, sizeof line, "#include \"%s\"\n", header().c_str()); break;
       case 10: std::snprintf(line, sizeof line, "T%d;\nM%d:\n", t, m); break;
-      case 11: std::snprintf(line, sizeof line, "%s\n", pick(3) == 0 ? "}" : pick(2) == 0 ? "asm nop" : "int z;"); break;
+      case 11:
+        std::snprintf(line, sizeof line, "%s\n", pick(3) == 0 ? "}" : pick(2) == 0 ? "asm nop\n}" : "int z;");
+        break;
       case 12: std::snprintf(line, sizeof line, "struct T%d { int M%d; } u%d;\n", t, m, v); break;
       default: std::snprintf(line, sizeof line, "/* M%d */ long q%d; // T%d\n", m, v, t); break;
     }

@@ -49,8 +49,8 @@ TEST(HandleDirective, DefinesAndDirectiveLines) {
       {"other directive passed over", "#pragma pack(1) int no;\nint x;\n", "x:2", true},
       {"conditionals are not evaluated",
        "#ifdef A\nint f(int a) {\n#else\nint f(int a, int b) {\n#endif\nreturn 0;\n}\nint g;\n", "f:2", true},
-      {"number sign inside a declaration", "int a\n#ifdef X\n= 1\n#endif\n;\n", "X:2", true},
-      {"comment begun on a directive line", "#define A 1 /* old:\nint old; */\n", "A:1 old:2", true},
+      // The "#endif" lies inside the initializer passed over.
+      {"directive inside a declaration", "int a\n#ifdef X\n= 1\n#endif\n;\n", "a:1", true},
       {"comment after a directive name", "#endif /* a\nb */ int k;\nint m;\n", "m:3", true},
       {"comment after a macro name", "#define B /* x\n y */ 2\nint w;\n", "B:2 w:3", true},
       // 0x95 0x5C is one character: its second byte continues nothing.
@@ -63,10 +63,13 @@ TEST(HandleDirective, DefinesAndDirectiveLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScanRun run;
-    AddCommonTypeWords();
-    WritableSettings.Define = c.defineOn ? 1 : 0;
-    EXPECT_EQ(run.Scan(c.source), c.tags);
+    for (unsigned threads : kThreadCounts) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      ScanRun run;
+      AddCommonTypeWords();
+      WritableSettings.Define = c.defineOn ? 1 : 0;
+      EXPECT_EQ(run.Scan(c.source, threads), c.tags);
+    }
   }
 }
 
@@ -88,6 +91,9 @@ TEST(HandleDirective, ResultAndWhatIsPassedOver) {
       {"other operand passes over its line", "include (x)\nnext", 0, "next"},
       {"no operand: the next line is kept", "include\nnext", 0, "next"},
       {"unclosed name runs over lines", "include \"a\nb\" rest\nnext", 0, "next"},
+      {"else", "else /* a\nb */ x\nnext", 2, "next"},
+      {"elif", "elif A\nnext", 2, "next"},
+      {"endif", "endif\nnext", 0, "next"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +105,87 @@ TEST(HandleDirective, ResultAndWhatIsPassedOver) {
     CurrentFrame() = &frame;
     char token[kTokenSize];
     EXPECT_EQ(HandleDirective(token), c.result);
+    NextToken(token);
+    EXPECT_STREQ(token, c.next);
+    InputClose(frame);
+    CurrentFrame() = nullptr;
+    PendingChar() = 0;
+  }
+}
+
+// A directive line ends where C ends it: a block comment is passed over
+// whole, a literal ends at its quote or with the line, and "//" (with line
+// comments on) makes the rest of the line plain text. Before, every
+// character but a backslash was passed over alike.
+TEST(HandleDirective, LinesEndWhereCEndsThem) {
+  const struct {
+    const char* name;
+    std::string source;
+    const char* tags;
+    bool lineComments;
+  } cases[] = {
+      {"comment spanning lines after a define", "#define A 1 /* old:\nint old; */\nint z;\n", "A:1 z:3", false},
+      {"comment spanning lines after other text", "#pragma x /* a\nb */ int k;\nint m;\n", "m:3", false},
+      {"comment, then a continuation", "#define A /* c */ \\\nint no;\nint y;\n", "A:1 y:3", false},
+      {"comment opener inside a string", "#define MSG \"/* x\"\nint y;\n", "MSG:1 y:2", false},
+      {"comment opener inside a character literal", "#define C '/*'\nint y;\n", "C:1 y:2", false},
+      {"apostrophe in #error", "#error don't\nint y;\n", "y:2", false},
+      {"double quote inside a character literal", "#define Q '\"' /* x\n*/\nint y;\n", "Q:1 y:3", false},
+      {"unclosed string ends with its line", "#define S \"abc\nint y;\n", "S:1 y:2", false},
+      {"backslash and newline inside a string continue it", "#define S \"a\\\nint no;\"\nint y;\n", "S:1 y:3",
+       false},
+      // 0x95 0x5C is one character: the quote after it closes the string,
+      // so the comment after it is passed over whole.
+      {"Shift-JIS pair in a string", "#define S \"\x95\\\" /* c\nint no; */\nint y;\n", "S:1 y:3", false},
+      {"line comment hides a comment opener", "#define A 1 // see /* here\nint y; */\nint z;\n", "A:1 y:2 z:3",
+       true},
+      {"without line comments the opener counts", "#define A 1 // see /* here\nint y; */\nint z;\n", "A:1 z:3",
+       false},
+      {"line comment hides a quote", "#define A 1 // don't\nint y;\n", "A:1 y:2", true},
+      {"line comment continued by a backslash", "#define A 1 // x \\\nint no;\nint y;\n", "A:1 y:3", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (unsigned threads : kThreadCounts) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      ScanRun run;
+      AddCommonTypeWords();
+      WritableSettings.CommentBCPL = c.lineComments ? 1 : 0;
+      EXPECT_EQ(run.Scan(c.source, threads), c.tags);
+    }
+  }
+}
+
+// What follows an "#else" line in a declaration, up to its "#endif": the
+// next token shows where the skip ended.
+TEST(SkipConditionalBranch, EndsAfterItsEndif) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* next;
+  } cases[] = {
+      {"the closing endif", "int a;\n#endif\nnext", "next"},
+      {"nested conditionals", "#if A\n#endif\n#ifdef B\n# ifndef C\n#  endif\n#endif\n#endif\nnext", "next"},
+      {"else and elif of its own level close nothing", "#elif X\n#else\n#endif\nnext", "next"},
+      {"comments and literals are not read", "/*\n\"\n'\n#endif\nnext", "next"},
+      {"blanks before and after the number sign", "  \t#  endif\nnext", "next"},
+      {"a longer word is no endif", "#endifx\n#ifdefined\n#endif\nnext", "next"},
+      {"a number sign later in the line", "x #if\n#endif\nnext", "next"},
+      {"the endif line passed over as a directive line", "#endif /* a\nb */ c\nnext", "next"},
+      {"a continued line is two lines", "#define X \\\n#endif\nnext", "next"},
+      {"end of input", "#if\n#endif\n", ""},
+      {"end of input right after endif", "#endif", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanRun run;
+    std::string path = run.Write("src.c", c.text);
+    SourceFrame frame{};
+    ASSERT_TRUE(InputOpen(frame, path.c_str()));
+    frame.name = path.c_str();
+    CurrentFrame() = &frame;
+    SkipConditionalBranch();
+    char token[kTokenSize];
     NextToken(token);
     EXPECT_STREQ(token, c.next);
     InputClose(frame);

@@ -467,60 +467,303 @@ static void PassBalanced(const BalanceTable& kinds, long long& depth) {
   f->line += lines;
 }
 
-void SkipBalanced(char close) {
-  unsigned char stop = static_cast<unsigned char>(close);
-  unsigned char open = 0;
-  bool initializer = false;
-  const BalanceTable* kinds = &kEveryByteKinds;
-  switch (stop) {
-    case ')': open = '('; kinds = &kParenKinds; break;
-    case ']': open = '['; kinds = &kBracketKinds; break;
-    case '}': open = '{'; kinds = &kBraceKinds; break;
-    case '*':
-      initializer = true;
-      kinds = &kInitializerKinds;
-      break;
-    default: break;
+// How SkipBalanced passes over one kind of stretch.
+struct BalanceMode {
+  unsigned char stop;  // the closer, NUL in the initializer mode
+  unsigned char open;  // the opener, NUL when brackets are not counted
+  bool initializer;
+  const BalanceTable* kinds;
+};
+
+static inline BalanceMode ModeOf(char close) {
+  switch (static_cast<unsigned char>(close)) {
+    case ')': return {')', '(', false, &kParenKinds};
+    case ']': return {']', '[', false, &kBracketKinds};
+    case '}': return {'}', '{', false, &kBraceKinds};
+    case '*': return {'*', 0, true, &kInitializerKinds};
+    default: return {static_cast<unsigned char>(close), 0, false, &kEveryByteKinds};
   }
+}
+
+// The loop of SkipBalanced from c, a character already read, at bracket
+// depth depth. testSlash false: c came right after a line comment and opens
+// no comment.
+static void BalanceFrom(const BalanceMode& m, unsigned char c, long long depth, bool testSlash) {
   const bool lineComments = Settings.CommentBCPL == 1;
-  long long depth = 0;
-  PassBalanced(*kinds, depth);
-  unsigned char c = GetChar();
   while (c != kEndOfInput) {
-    if (c == '/') {
+    if (c == '/' && testSlash) {
       bool lineComment;
       c = TakeSlash(lineComments, true, lineComment);
       // The character after a line comment's newline is not itself tested
       // for the start of another comment.
       if (lineComment) c = GetChar();
     }
+    testSlash = true;
     if (c == '"' || c == '\'') {
       SkipLiteral(c);
-    } else if (initializer) {
+    } else if (m.initializer) {
       // Every kind of bracket nests; a closer with no opener belongs to
       // the text around the initializer (a "}" after a missing ";"). A NUL
-      // ends it at any depth.
-      if (c == '\0') break;
+      // outside every bracket ends it; inside one it is text like any other.
       if (c == '(' || c == '[' || c == '{') {
         ++depth;
       } else if (c == ')' || c == ']' || c == '}') {
         if (depth == 0) break;
         --depth;
-      } else if ((c == ';' || c == ',') && depth == 0) {
+      } else if ((c == ';' || c == ',' || c == '\0') && depth == 0) {
         break;
       }
     } else {
-      if (c == stop && depth == 0) break;
-      if (open != 0) {
-        if (c == open) {
+      if (c == m.stop && depth == 0) break;
+      if (m.open != 0) {
+        if (c == m.open) {
           ++depth;
-        } else if (c == stop) {
+        } else if (c == m.stop) {
           --depth;
         }
       }
     }
-    PassBalanced(*kinds, depth);
+    PassBalanced(*m.kinds, depth);
     c = GetChar();
   }
   UnreadChar(c);
+}
+
+static const BalanceMode kParenMode = {')', '(', false, &kParenKinds};
+
+void SkipBalanced(char close) {
+  const BalanceMode m = ModeOf(close);
+  long long depth = 0;
+  PassBalanced(*m.kinds, depth);
+  BalanceFrom(m, GetChar(), depth, true);
+}
+
+// Passes over blanks, newlines and comments inside a parenthesized
+// stretch, from c (read, not yet looked at), as SkipBalanced does, and
+// returns the first other character. untested: that character came right
+// after a line comment's newline, where SkipBalanced opens no comment (it
+// matters only to a '/', which no caller takes for part of what it looks
+// for).
+static unsigned char PassListSpace(unsigned char c, bool& untested) {
+  const bool lineComments = Settings.CommentBCPL == 1;
+  bool test = true;
+  for (;; c = GetChar()) {
+    if (c == '/' && test) {
+      bool lineComment;
+      c = TakeSlash(lineComments, true, lineComment);
+      if (lineComment) {
+        if (c == kEndOfInput) break;
+        test = false;
+        continue;
+      }
+    }
+    if (c != '\n' && kClass.of[c] != kBlank) break;
+    test = true;
+  }
+  untested = !test;
+  return c;
+}
+
+// Reads the word that begins with c (read) into word, cut at a token's
+// length; c is left the character after it, read.
+static size_t ReadListWord(unsigned char& c, char* word) {
+  size_t n = 0;
+  while (kClass.of[c] == kWord) {
+    if (n < kTokenSize - 1) word[n++] = static_cast<char>(c);
+    c = GetChar();
+  }
+  word[n] = '\0';
+  return n;
+}
+
+// What a look straight into the block found: the answer, with the block
+// read up to where the answer lies (kYes), or up to a point from which
+// SkipBalanced(')') passes over the rest as it would have passed over the
+// whole (kNo: all before it is blanks, newlines, words and commas); or
+// nothing read, for the general loop to decide (kUnsure: a comment, a
+// pushed-back character, the end of the block).
+enum class Quick { kYes, kNo, kUnsure };
+
+static inline bool IsListBlank(unsigned char b) { return kClass.of[b] == kBlank || b == '\n'; }
+
+static Quick QuickNameList(char* names, size_t room, size_t& used) {
+  SourceFrame* f = CurrentFrame();
+  if (PendingChar() != 0 || !HasInput(f)) return Quick::kUnsure;
+  const unsigned char* p = f->next;
+  uint32_t lines = 0;
+  bool fits = true;
+  used = 0;
+  for (;;) {
+    while (IsListBlank(*p)) lines += *p++ == '\n';
+    if (*p == '/' || *p == kEndOfInput) return Quick::kUnsure;
+    if (!IsIdentifierStart(*p)) break;
+    const unsigned char* start = p;
+    while (kClass.of[*p] == kWord) ++p;
+    if (*p == kEndOfInput) return Quick::kUnsure;
+    size_t n = static_cast<size_t>(p - start);
+    if (n > kTokenSize - 1) n = kTokenSize - 1;
+    if (fits && n + 1 <= room - used) {
+      std::memcpy(names + used, start, n);
+      names[used + n] = '\0';
+      used += n + 1;
+    } else {
+      fits = false;
+    }
+    while (IsListBlank(*p)) lines += *p++ == '\n';
+    if (*p == '/' || *p == kEndOfInput) return Quick::kUnsure;
+    if (*p == ')') {
+      f->next = p;
+      f->line += lines;
+      return fits ? Quick::kYes : Quick::kNo;
+    }
+    if (*p != ',') break;
+    ++p;
+  }
+  f->next = p;
+  f->line += lines;
+  return Quick::kNo;
+}
+
+bool SkipNameList(char* names, size_t room, size_t& used) {
+  switch (QuickNameList(names, room, used)) {
+    case Quick::kYes: return true;
+    case Quick::kNo:
+      SkipBalanced(')');
+      return false;
+    case Quick::kUnsure: break;
+  }
+  used = 0;
+  bool fits = true;
+  bool untested = false;
+  unsigned char c = GetChar();
+  for (;;) {
+    c = PassListSpace(c, untested);
+    if (!IsIdentifierStart(c)) break;
+    char word[kTokenSize];
+    size_t n = ReadListWord(c, word);
+    if (fits && n + 1 <= room - used) {
+      std::memcpy(names + used, word, n + 1);
+      used += n + 1;
+    } else {
+      fits = false;
+    }
+    c = PassListSpace(c, untested);
+    if (c == ')') {
+      UnreadChar(c);
+      return fits;
+    }
+    if (c != ',') break;
+    c = GetChar();
+  }
+  // Not a list of names: the rest is passed over as SkipBalanced would.
+  BalanceFrom(kParenMode, c, 0, !untested);
+  return false;
+}
+
+static Quick QuickPointer(bool (*passOver)(const char* word, size_t length)) {
+  SourceFrame* f = CurrentFrame();
+  if (PendingChar() != 0 || !HasInput(f)) return Quick::kUnsure;
+  const unsigned char* p = f->next;
+  uint32_t lines = 0;
+  for (;;) {
+    while (IsListBlank(*p)) lines += *p++ == '\n';
+    if (*p == '/' || *p == kEndOfInput) return Quick::kUnsure;
+    if (*p == '*') {
+      f->next = p;
+      f->line += lines;
+      return Quick::kYes;
+    }
+    if (!IsIdentifierStart(*p)) break;
+    const unsigned char* start = p;
+    while (kClass.of[*p] == kWord) ++p;
+    if (*p == kEndOfInput) return Quick::kUnsure;
+    if (!passOver(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start))) break;
+  }
+  f->next = p;
+  f->line += lines;
+  return Quick::kNo;
+}
+
+bool PointerFollows(bool (*passOver)(const char* word, size_t length)) {
+  switch (QuickPointer(passOver)) {
+    case Quick::kYes: return true;
+    case Quick::kNo:
+      SkipBalanced(')');
+      return false;
+    case Quick::kUnsure: break;
+  }
+  bool untested = false;
+  unsigned char c = GetChar();
+  for (;;) {
+    c = PassListSpace(c, untested);
+    if (c == '*') {
+      UnreadChar(c);
+      return true;
+    }
+    if (!IsIdentifierStart(c)) break;
+    char word[kTokenSize];
+    size_t n = ReadListWord(c, word);
+    untested = false;  // the character after a word is looked at as any other
+    if (!passOver(word, n)) break;
+  }
+  BalanceFrom(kParenMode, c, 0, !untested);
+  return false;
+}
+
+void SkipRestOfLine() { SkipLineComment(); }
+
+void DropIfNext(unsigned char c) {
+  if (PeekChar() == c) TakePeeked();
+}
+
+unsigned char TakeCommentAfterSlash(bool lineComments) {
+  unsigned char d = PeekChar();
+  if (d == '*') {
+    TakePeeked();
+    SkipBlockComment(1);
+    return '*';
+  }
+  if (d == '/' && lineComments) {
+    TakePeeked();
+    return '/';
+  }
+  return 0;
+}
+
+void SkipAsmBlock() {
+  long long depth = 0;
+  for (;;) {
+    unsigned char c = GetChar();
+    switch (c) {
+      case kEndOfInput:
+        UnreadChar(c);
+        return;
+      case '{': ++depth; break;
+      case '}':
+        if (depth == 0) return;
+        --depth;
+        break;
+      case ';':
+        // An assembler comment.
+        if (SkipLineComment() == kEndOfInput) {
+          UnreadChar(kEndOfInput);
+          return;
+        }
+        break;
+      case '"':
+      case '\'': {
+        // An assembler literal has no escapes and ends with its line.
+        unsigned char quote = c;
+        do {
+          c = GetChar();
+        } while (c != quote && c != '\n' && c != kEndOfInput);
+        if (c == kEndOfInput) {
+          UnreadChar(c);
+          return;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
 }

@@ -133,3 +133,35 @@ void SkipLiteral(unsigned char quote);
 // (close '*': up to a ',' or ';' outside every bracket, or a closing bracket
 // that opened before it), leaving the stopping character pushed back.
 void SkipBalanced(char close);
+
+// Passes over a parenthesized stretch whose "(" was just read as
+// SkipBalanced(')') does, and tells whether it held one or more
+// identifiers separated by commas and nothing else (blanks, newlines and
+// comments aside). The identifiers are stored in names, each followed by a
+// NUL, cut at a token's length; used is the bytes stored. False, also,
+// when they do not all fit in room. The ")" is left to be read.
+bool SkipNameList(char* names, size_t room, size_t& used);
+
+// After a "(": true when a "*" comes next, blanks, newlines, comments and
+// the words passOver accepts aside; the "*" is left to be read, the words
+// before it are gone. Otherwise the stretch is passed over as
+// SkipBalanced(')') does, its ")" left to be read.
+bool PointerFollows(bool (*passOver)(const char* word, size_t length));
+
+// Reads up to and including the next newline, or to the end of input.
+void SkipRestOfLine();
+
+// Takes the next character when it is c (never a newline); else reads
+// nothing.
+void DropIfNext(unsigned char c);
+
+// After a '/': when a '*' follows, passes over the block comment and
+// returns '*'; when lineComments is set and a '/' follows, takes it and
+// returns '/'; otherwise reads nothing and returns 0.
+unsigned char TakeCommentAfterSlash(bool lineComments);
+
+// Passes over an assembler block whose "{" was just read, up to and
+// including its own "}": braces are counted, a ";" begins a comment that
+// runs to the end of its line, and a quote a literal that ends at the same
+// quote or with its line. Nothing else is looked at.
+void SkipAsmBlock();

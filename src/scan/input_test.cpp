@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -249,7 +251,8 @@ TEST(SkipBalanced, ModesLiteralsAndComments) {
       {"literals and comments hide brackets", " {\"}\", '{', /* } */ 1}, c", '*', false, ", c"},
       {"literal hides a semicolon", " \"a;b\", c", '*', false, ", c"},
       {"NUL ends an initializer and is dropped", std::string(" a\0b;", 5), '*', false, "b ;"},
-      {"NUL ends it inside brackets too", std::string(" {a\0b};", 7), '*', false, "b } ;"},
+      {"NUL inside brackets is text", std::string(" {a\0b};", 7), '*', false, ";"},
+      {"NUL after the brackets ends it", std::string(" {a}\0b;", 7), '*', false, "b ;"},
       {"end of input inside an initializer's braces", " {1, 2", '*', false, ""},
       // The reading block is 64 KiB: the depth must outlast a refill.
       {"initializer across reading blocks", " {" + std::string(70000, ',') + "}, n;", '*', false, ", n ;"},
@@ -276,4 +279,149 @@ TEST(SkipBalanced, CountsTheLinesItPassesOver) {
   SkipBalanced(')');
   EXPECT_EQ(source.frame.line, 5u);
   EXPECT_EQ(Tokens(true), ")@5 b@5");
+}
+
+static bool FarOrNear(const char* word, size_t length) {
+  return std::string(word, length) == "far" || std::string(word, length) == "near";
+}
+
+// A list that is not one of names, and a "(" that opens no pointer
+// declarator, are passed over exactly as SkipBalanced(')') passes them:
+// the same tokens after, on the same lines.
+TEST(SkipNameList, ListsOfNamesAndTheRestAsSkipBalanced) {
+  const struct {
+    const char* name;
+    std::string text;  // what follows the "("
+    bool lineComments;
+    const char* names;  // the names stored, blank-separated; nullptr: no list
+  } cases[] = {
+      {"one name", "a) x", false, "a"},
+      {"names, blanks, newlines and comments", " a , /* b */ bc\n,\td_1 ) x", false, "a bc d_1"},
+      {"line comment in the list", "a, // b\n c) x", true, "a c"},
+      {"a name right after a line comment", "a, // b\nc // d\n) x", true, "a c"},
+      {"empty", ") x", false, nullptr},
+      {"a trailing comma", "a,) x", false, nullptr},
+      {"two words", "int a) x", false, nullptr},
+      {"a number", "1) x", false, nullptr},
+      {"a star", "a, *b) x", false, nullptr},
+      {"brackets after a name", "a, (b)) x", false, nullptr},
+      {"a literal after a name", "a, ')') x", false, nullptr},
+      {"a slash after a line comment opens no comment", "a // c\n// ) y\n) x", true, nullptr},
+      {"a comment hides a parenthesis", "a /* ) */ ) x", false, "a"},
+      {"end of input", "a, b", false, nullptr},
+      {"end of input after a comma", "a,", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDefaultSettings();
+    WritableSettings.CommentBCPL = c.lineComments ? 1 : 0;
+    std::string expectedTokens;
+    uint32_t expectedLine;
+    {
+      OpenSource plain(c.text);
+      SkipBalanced(')');
+      expectedLine = plain.frame.line;
+      expectedTokens = Tokens();
+    }
+    OpenSource source(c.text);
+    char names[64];
+    size_t used = 0;
+    bool list = SkipNameList(names, sizeof names, used);
+    EXPECT_EQ(source.frame.line, expectedLine);
+    EXPECT_EQ(Tokens(), expectedTokens);
+    if (c.names == nullptr) {
+      EXPECT_FALSE(list);
+    } else {
+      ASSERT_TRUE(list);
+      std::string stored;
+      for (size_t at = 0; at < used; at += std::strlen(names + at) + 1) {
+        stored += (stored.empty() ? "" : " ") + std::string(names + at);
+      }
+      EXPECT_EQ(stored, c.names);
+    }
+  }
+}
+
+TEST(SkipNameList, NamesBeyondTheRoom) {
+  SetDefaultSettings();
+  // The names are still read to the ")"; what does not fit is not stored
+  // and the list is not taken.
+  OpenSource source("abcdef, ghijkl, mnopqr) x");
+  char names[16];
+  size_t used = 0;
+  EXPECT_FALSE(SkipNameList(names, sizeof names, used));
+  EXPECT_LE(used, sizeof names);
+  EXPECT_EQ(Tokens(), ") x");
+  // A long name fills a token's length at most.
+  OpenSource longName(std::string(300, 'n') + ") y");
+  char room[kTokenSize];
+  EXPECT_TRUE(SkipNameList(room, sizeof room, used));
+  EXPECT_EQ(used, kTokenSize);
+  EXPECT_EQ(std::string(room), std::string(kTokenSize - 1, 'n'));
+  EXPECT_EQ(Tokens(), ") y");
+}
+
+TEST(PointerFollows, StarOrTheRestAsSkipBalanced) {
+  const struct {
+    const char* name;
+    std::string text;  // what follows the "("
+    bool lineComments;
+    bool pointer;
+    const char* tokens;  // after a pointer: from the "*" on
+  } cases[] = {
+      {"star", "*p)(int)", false, true, "* p ) ( int )"},
+      {"blanks, newlines and comments", " /* c */\n *p)", false, true, "* p )"},
+      {"memory-model words", "far near *p)", false, true, "* p )"},
+      {"line comment", "// c\n*p)", true, true, "* p )"},
+      {"another word", "void *p) x", false, false, nullptr},
+      {"a model word, then another word", "far x *p) x", false, false, nullptr},
+      {"a parenthesis", "(*p)) x", false, false, nullptr},
+      {"a slash after a line comment", "// c\n/*) y\n) x", true, false, nullptr},
+      {"a comment after a word after a line comment", "// c\nfoo/* ) */) x", true, false, nullptr},
+      {"end of input", "far", false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDefaultSettings();
+    WritableSettings.CommentBCPL = c.lineComments ? 1 : 0;
+    std::string expectedTokens = c.tokens != nullptr ? c.tokens : "";
+    uint32_t expectedLine = 0;
+    if (!c.pointer) {
+      OpenSource plain(c.text);
+      SkipBalanced(')');
+      expectedLine = plain.frame.line;
+      expectedTokens = Tokens();
+    }
+    OpenSource source(c.text);
+    EXPECT_EQ(PointerFollows(FarOrNear), c.pointer);
+    if (!c.pointer) {
+      EXPECT_EQ(source.frame.line, expectedLine);
+    }
+    EXPECT_EQ(Tokens(), expectedTokens);
+  }
+}
+
+TEST(SkipAsmBlock, OwnBraceCommentsAndLiterals) {
+  const struct {
+    const char* name;
+    std::string text;  // what follows the "{"
+    const char* tokens;
+  } cases[] = {
+      {"to its own brace", " mov ax, 1 } x", "x"},
+      {"nested braces", " { a } { { b } } } x", "x"},
+      {"brace in a character literal", " mov al, '}' } x", "x"},
+      {"brace in a string", " db \"}}\" } x", "x"},
+      {"a literal ends with its line", " db 'a\n } x", "x"},
+      {"comment to the end of the line", " ; don't } {\n } x", "x"},
+      {"C comments are not looked at", " /* } */ x", "* / x"},
+      {"end of input", " mov ax, 1", ""},
+      {"end of input in a comment", " ; }", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDefaultSettings();
+    OpenSource source(c.text);
+    SkipAsmBlock();
+    EXPECT_EQ(Tokens(), c.tokens);
+  }
 }

@@ -2,6 +2,6 @@
 // decides which names become tags.
 #pragma once
 
-// Scans CurrentFrame to its end, or until ESC, "asm", or an unmatched "}".
-// Leaves PendingChar empty.
+// Scans CurrentFrame to its end, or until ESC, an unmatched "}", or the
+// end of input inside an include name. Leaves PendingChar empty.
 void ScanSource();

@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "driver/driver.h"
 #include "output/tag_writer.h"
 #include "scan/input.h"
 #include "scan/source_file.h"
 #include "targets/name_list.h"
 #include "test_support.h"
+
+// The thread counts a table of scans runs at: the serial run, and parallel
+// runs whose scans ahead call the recognizer's effects through records.
+constexpr unsigned kThreadCounts[] = {1, 2, 3};
 
 // The type words the recognizer's examples assume.
 inline void AddCommonTypeWords() {
@@ -45,12 +50,24 @@ struct ScanRun {
 
   // Processes each file (relative names) as a target, closes the tags file
   // and returns its lines as "name:line" (or "file:line:name" when withFile
-  // is set), separated by blanks. Every line must end in CR LF.
-  std::string Run(const std::vector<std::string>& targets, bool withFile = false) {
-    for (const std::string& target : targets) {
-      std::string full = dir.path + target;
-      ProcessSourceFile(full.c_str());
-      EXPECT_EQ(CurrentFrame(), nullptr);
+  // is set), separated by blanks. Every line must end in CR LF. With more
+  // than one thread the targets go through the parallel run, whose scans
+  // ahead are recorded and replayed.
+  std::string Run(const std::vector<std::string>& targets, bool withFile = false, unsigned threads = 1) {
+    if (threads <= 1) {
+      for (const std::string& target : targets) {
+        std::string full = dir.path + target;
+        ProcessSourceFile(full.c_str());
+        EXPECT_EQ(CurrentFrame(), nullptr);
+      }
+    } else {
+      // ListAdd keeps the first node first and links the rest behind it in
+      // reverse: the first, then the rest from the last, give the order.
+      std::vector<std::string> paths;
+      for (const std::string& target : targets) paths.push_back(dir.path + target);
+      if (!paths.empty()) ListAdd(TargetFiles, paths[0].c_str());
+      for (size_t i = paths.size(); i > 1; --i) ListAdd(TargetFiles, paths[i - 1].c_str());
+      ProcessTargets(threads);
     }
     CloseTagFile();
     tagsBytes = ReadWholeFile(tagsPath);
@@ -80,8 +97,8 @@ struct ScanRun {
   }
 
   // Writes one source as main.c and scans it.
-  std::string Scan(const std::string& source) {
+  std::string Scan(const std::string& source, unsigned threads = 1) {
     Write("main.c", source);
-    return Run({"main.c"});
+    return Run({"main.c"}, false, threads);
   }
 };

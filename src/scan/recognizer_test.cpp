@@ -308,7 +308,9 @@ TEST(ScanSource, EscapeStopsTheInnermostFile) {
 TEST(ScanSource, EndsOnAnyInput) {
   const std::string alphabet[] = {"int ", "struct ", "typedef ", "x", "y1", "#", "define ", "include ", "\"",
                                   "'", "<", ">", "(", ")", "[", "]", "{", "}", "=", ",", ";", ":", "/",
-                                  "*", "\\", "\n", " ", "\0", "\xFF", "\x81", "\x1A", "\r", "asm"};
+                                  "*", "\\", "\n", " ", "\0", "\xFF", "\x81", "\x1A", "\r", "asm",
+                                  "asm {", "volatile ", "#else\n", "#elif\n", "#if\n", "#endif", "extern ",
+                                  "\"C\"", "far ", "(*", "//", "/*", "*/"};
   std::mt19937 rng(12345);
   for (int round = 0; round < 150; ++round) {
     SCOPED_TRACE(round);

@@ -610,10 +610,11 @@ def write_tiny(args):
 
 
 def write_chain(args):
-    """--files sources, each of which makes a type word of the type word made
-    by the file before it (typedef T0041 T0042;) and declares with both:
-    a scan of a file made ahead of the one before it asks about a name that
-    is a type word only once that file is done."""
+    """--files sources, each ending in the typedef of a type word made from
+    the one the file before it ended in (typedef T00041 T00042;), and
+    declaring with that one from its start: a scan made ahead of its turn,
+    beside the scan of the file before, asks about a name that file makes
+    only at its end, and takes a "no" that its turn will not uphold."""
     rng = random.Random(args.seed)
     if os.path.exists(args.out):
         shutil.rmtree(args.out)
@@ -621,14 +622,14 @@ def write_chain(args):
     total = 0
     for i in range(args.files):
         t, prev = "T%05d" % i, "T%05d" % (i - 1)
-        lines = ["/* %s: %s */\n" % (t, en(rng, 3, 8)),
-                 "typedef %s %s;\n" % ("unsigned long" if i == 0 else prev, t)]
+        ty = prev if i else "long"
+        lines = ["/* %s: %s */\n" % (t, en(rng, 3, 8))]
         for k in range(rng.randint(40, 80)):
-            ty = rng.choice((t, prev)) if i else t
             lines.append("%s g%05d_%d;\n" % (ty, i, k))
             lines.append("static %s f%05d_%d(%s a, int b)\n{\n\t%s x = a;\n"
                          "\tif (b > %d) x += b;\n\treturn x;\n}\n"
                          % (ty, i, k, ty, ty, rng.randint(0, 99)))
+        lines.append("typedef %s %s;\n" % (ty, t))
         raw = "".join(lines).encode(ENCODING)
         with open(os.path.join(args.out, "c%05d.c" % i), "wb") as f:
             f.write(raw)

@@ -643,15 +643,16 @@ def print_threads(reports, out):
     memory and their ratios to that run."""
     p = lambda s="": print(s, file=out)
     p()
-    p("== thread counts (CommentBCPL=on; medians of alternating runs; spread = (max-min)/median) ==")
-    p("%-14s %-20s %8s %7s %7s %6s %8s %6s %9s %6s" % (
-        "tree", "command", "wall", "spread", "/first", "/cat", "cpu", "/first", "peak RSS", "/first"))
+    p("== thread counts (CommentBCPL=on; medians of alternating runs; spread = (max-min)/median;")
+    p("   min: the fastest run, and /first of it: the fastest against the first command's fastest) ==")
+    p("%-14s %-20s %8s %7s %7s %6s %8s %6s %8s %6s %9s %6s" % (
+        "tree", "command", "wall", "spread", "/first", "/cat", "min", "/first", "cpu", "/first", "peak RSS", "/first"))
     for report in reports:
         res = report["results"]
         cat = median(res["cat"].wall) if "cat" in res else float("nan")
-        p("%-14s %-20s %7.3fs %6.0f%% %7s %6s %7.3fs %6s %9s %6s" % (
-            report["tree"], "cat", cat, 100 * spread(res["cat"].wall), "", "", median(res["cat"].cpu),
-            "", "", ""))
+        p("%-14s %-20s %7.3fs %6.0f%% %7s %6s %7.3fs %6s %7.3fs %6s %9s %6s" % (
+            report["tree"], "cat", cat, 100 * spread(res["cat"].wall), "", "", min(res["cat"].wall), "",
+            median(res["cat"].cpu), "", "", ""))
         first = {}
         for label, argv, stdin, stdout, zem in report["cmds"]:
             if zem is None:
@@ -660,10 +661,12 @@ def print_threads(reports, out):
             who = label.split()[0]
             w, c = median(r.wall), median(r.cpu)
             rss = max(r.rss_kib) / 1024 if r.rss_kib else float("nan")
-            w1, c1, rss1 = first.setdefault(who, (w, c, rss))
+            least = min(r.wall)
+            w1, least1, c1, rss1 = first.setdefault(who, (w, least, c, rss))
             bad = "  exit status %s" % sorted(set(r.status)) if any(x != 0 for x in r.status) else ""
-            p("%-14s %-20s %7.3fs %6.0f%% %7.2f %6.2f %7.3fs %6.2f %5.0f MiB %6.2f%s" % (
-                "", label, w, 100 * spread(r.wall), w / w1, w / cat, c, c / c1, rss, rss / rss1, bad))
+            p("%-14s %-20s %7.3fs %6.0f%% %7.2f %6.2f %7.3fs %6.2f %7.3fs %6.2f %5.0f MiB %6.2f%s" % (
+                "", label, w, 100 * spread(r.wall), w / w1, w / cat, least, least / least1, c, c / c1,
+                rss, rss / rss1, bad))
 
 
 def spread(xs):

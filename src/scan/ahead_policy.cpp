@@ -7,9 +7,11 @@ namespace {
 // Measured over the whole kernel tree, its mid subset and lib/, a copy of
 // /usr/include, 100,000 files of a few hundred bytes, a chain of typedefs
 // across 3,000 files and 2,000 files with one of 500 MB, at 1 to 15 threads
-// on 15 processors: with two or three threads the one scanning ahead cannot
-// keep ahead of the committing thread, which then scans most files again
-// itself (2 threads: 1.4 to 2.2 times the serial time; 3: 0.7 to 1.2).
+// on 15 processors: with two or three threads the workers cannot keep ahead
+// of the committing thread, which then waits for the record of the file at
+// its turn (2 threads, whole tree: 26,758 waits, 5.9 s of a 9 s run) and
+// scans some files itself (2 threads: 1.4 to 2.2 times the serial time; 3:
+// 0.7 to 1.2).
 constexpr unsigned kFewestThreads = 4;
 // Past eight the committing thread is the bound: the kernel tree gains
 // nothing, and /usr/include, lib/ and the tiny files get slower again (at
@@ -27,11 +29,14 @@ constexpr long long kBytesLikeAFile = 2048;
 // 0.7 times at 8.
 constexpr long long kLeastWork = 3000;
 
-// A lookup is about 2.4 microseconds here, the serial scan of a file of a
-// few hundred bytes about 11: every size is looked up up to 4,096 targets
-// (10 ms at most), a sample beyond that.
+// A lookup costs about 2.8 microseconds here (4,000 targets 11 ms), the
+// serial scan of a tiny file about 10 and of an 8 KiB one 50: a sample of
+// 256 evenly spread is looked up, and every target up to 4,096 of them when
+// the sample's mean is 8 KiB or more (a large file among small ones is
+// then found at 5 % of the work at most; among tiny files it is missed).
+constexpr size_t kSample = 256;
 constexpr size_t kSizeEveryOneUpTo = 4096;
-constexpr size_t kSample = 1024;
+constexpr long long kMeanWorthSizingAll = 8192;
 
 // The threads worth starting, whatever the targets.
 unsigned ThreadsWorthStarting(unsigned asked) {
@@ -58,20 +63,29 @@ unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets) {
   return threads;
 }
 
-TargetsAtHand LookAtTargets(const NameList& targets) {
-  TargetsAtHand at;
-  for (const NameNode* node = targets.first; node != nullptr; node = node->next) ++at.count;
-  // Every step-th target, from the first.
-  size_t step = at.count <= kSizeEveryOneUpTo ? 1 : (at.count + kSample - 1) / kSample;
+// The sizes of every step-th target from the first, or with between those
+// of the targets between them.
+static void LookUpSizes(const NameList& targets, size_t step, bool between, TargetsAtHand& at) {
   size_t index = 0;
   for (const NameNode* node = targets.first; node != nullptr; node = node->next, ++index) {
-    if (index % step != 0) continue;
+    if ((index % step != 0) != between) continue;
     long long size = PlatformPathSize(node->name);
     if (size < 0) continue;
     ++at.sized;
     at.sizedBytes += size;
     if (size > at.largest) at.largest = size;
   }
+}
+
+TargetsAtHand LookAtTargets(const NameList& targets) {
+  TargetsAtHand at;
+  for (const NameNode* node = targets.first; node != nullptr; node = node->next) ++at.count;
+  // Every step-th target, from the first; then the others, when worth it.
+  size_t step = at.count <= kSample ? 1 : (at.count + kSample - 1) / kSample;
+  LookUpSizes(targets, step, false, at);
+  if (step > 1 && at.count <= kSizeEveryOneUpTo && at.sized > 0 &&
+      at.sizedBytes / static_cast<long long>(at.sized) >= kMeanWorthSizingAll)
+    LookUpSizes(targets, step, true, at);
   return at;
 }
 

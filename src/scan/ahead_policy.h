@@ -24,9 +24,10 @@ struct TargetsAtHand {
 // them only cost, so at most eight are used.
 unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets);
 
-// Counts the targets and looks up sizes: of every one when they are few, of
-// an even sample of them otherwise (a lookup costs about as much as the
-// scan of a file of a few hundred bytes). Excluded targets count too.
+// Counts the targets and looks up sizes: of an even sample of 256 of them
+// (of all, when no more), and of the rest too when they are no more than
+// 4,096 and the sample's mean is 8 KiB or more (a lookup costs about as much
+// as the scan of a file of a few hundred bytes). Excluded targets count too.
 TargetsAtHand LookAtTargets(const NameList& targets);
 
 // ThreadsToScanWith for the targets of the run, looked at only when the

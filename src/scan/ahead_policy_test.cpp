@@ -72,23 +72,49 @@ TEST(LookAtTargets, FewTargetsAreSizedEveryOne) {
   EXPECT_EQ(at.largest, 3000);
 }
 
-// Beyond 4,096 targets every ceil(count / 1024)-th is looked up, from the
-// first: with 5,000, the 1st, 6th, 11th...; the others are never asked.
+// Beyond 256 targets every ceil(count / 256)-th is looked up, from the
+// first: with 5,000, the 1st, 21st, 41st...; the others are never asked.
 TEST(LookAtTargets, ManyTargetsAreSampledEvenly) {
   TempDir dir;
   NameList targets;
   for (int i = 0; i < 5000; ++i) ListAdd(targets, (dir.path + "f" + std::to_string(i) + ".c").c_str());
   std::vector<std::string> order = InOrder(targets);
-  WriteWholeFile(order[0], std::string(10, 'x'));
-  WriteWholeFile(order[5], std::string(20, 'x'));
-  WriteWholeFile(order[4995], std::string(40, 'x'));
-  WriteWholeFile(order[3], std::string(5000, 'x'));     // between two samples
-  WriteWholeFile(order[4999], std::string(7000, 'x'));  // after the last
+  WriteWholeFile(order[0], std::string(10000, 'x'));
+  WriteWholeFile(order[20], std::string(20000, 'x'));
+  WriteWholeFile(order[4980], std::string(40000, 'x'));
+  WriteWholeFile(order[3], std::string(90000, 'x'));     // between two samples
+  WriteWholeFile(order[5], std::string(80000, 'x'));
+  WriteWholeFile(order[4999], std::string(70000, 'x'));  // after the last
   TargetsAtHand at = LookAtTargets(targets);
   EXPECT_EQ(at.count, 5000u);
   EXPECT_EQ(at.sized, 3u);
-  EXPECT_EQ(at.sizedBytes, 70);
-  EXPECT_EQ(at.largest, 40);
+  EXPECT_EQ(at.sizedBytes, 70000);
+  EXPECT_EQ(at.largest, 40000);
+}
+
+// Up to 4,096 targets, those between the samples (every 4th of 1,000) are
+// looked up as well when the sample's files are 8 KiB or more on average,
+// so that one large file among them is found; among smaller ones the
+// lookups would cost too much of the run.
+TEST(LookAtTargets, TargetsBetweenTheSamplesAreSizedWhenTheyAreFewAndNotSmall) {
+  const struct {
+    size_t sampled;  // the size of the first target, a sample
+    size_t sized;
+    long long largest;
+  } cases[] = {{8192, 2, 500000}, {8191, 1, 8191}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sampled);
+    TempDir dir;
+    NameList targets;
+    for (int i = 0; i < 1000; ++i) ListAdd(targets, (dir.path + "f" + std::to_string(i) + ".c").c_str());
+    std::vector<std::string> order = InOrder(targets);
+    WriteWholeFile(order[0], std::string(c.sampled, 'x'));
+    WriteWholeFile(order[1], std::string(500000, 'x'));
+    TargetsAtHand at = LookAtTargets(targets);
+    EXPECT_EQ(at.count, 1000u);
+    EXPECT_EQ(at.sized, c.sized);
+    EXPECT_EQ(at.largest, c.largest);
+  }
 }
 
 TEST(ThreadsForTargets, DecidesByTheSizesOnDisk) {

@@ -137,7 +137,7 @@ int ZemrakMain(int argc, char** argv) {
   LoadSettings(profile.c_str());
 
   unsigned threads = ThreadsForRun();
-  ListingHelpers = threads > 1 ? threads - 1 : 0;
+  ListingHelpers = (ScanAheadAlways() ? threads : ThreadsWorthStarting(threads)) - 1;
   ParseCommandLine(argc, argv);
   if (TargetFiles.first == nullptr) {
     ReportError(kMsgNoFileFound);

@@ -38,13 +38,12 @@ constexpr size_t kSample = 256;
 constexpr size_t kSizeEveryOneUpTo = 4096;
 constexpr long long kMeanWorthSizingAll = 8192;
 
-// The threads worth starting, whatever the targets.
+}  // namespace
+
 unsigned ThreadsWorthStarting(unsigned asked) {
   unsigned threads = asked < kMostThreads ? asked : kMostThreads;
   return threads < kFewestThreads ? 1 : threads;
 }
-
-}  // namespace
 
 unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets) {
   unsigned threads = ThreadsWorthStarting(asked);

@@ -24,6 +24,11 @@ struct TargetsAtHand {
 // them only cost, so at most eight are used.
 unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets);
 
+// The most ThreadsToScanWith gives for asked, whatever the targets: 1 below
+// four, at most eight. Also the threads that list the folders of a /s
+// search, before the targets are known.
+unsigned ThreadsWorthStarting(unsigned asked);
+
 // Counts the targets and looks up sizes: of an even sample of 256 of them
 // (of all, when no more), and of the rest too when they are no more than
 // 4,096 and the sample's mean is 8 KiB or more (a lookup costs about as much

@@ -50,6 +50,14 @@ TEST(ThreadsToScanWith, Table) {
   }
 }
 
+TEST(ThreadsWorthStarting, Table) {
+  const unsigned cases[][2] = {{1, 1}, {2, 1}, {3, 1}, {4, 4}, {7, 7}, {8, 8}, {9, 8}, {15, 8}, {256, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    EXPECT_EQ(ThreadsWorthStarting(c[0]), c[1]);
+  }
+}
+
 // The targets in the order the list holds them (ListAdd links each new one
 // in behind the first).
 static std::vector<std::string> InOrder(const NameList& list) {

@@ -78,6 +78,7 @@ TEST(LookAtTargets, FewTargetsAreSizedEveryOne) {
   EXPECT_EQ(at.sized, 3u);  // the missing file has no size
   EXPECT_EQ(at.sizedBytes, 3100);
   EXPECT_EQ(at.largest, 3000);
+  ListReset(targets);
 }
 
 // Beyond 256 targets every ceil(count / 256)-th is looked up, from the
@@ -98,6 +99,7 @@ TEST(LookAtTargets, ManyTargetsAreSampledEvenly) {
   EXPECT_EQ(at.sized, 3u);
   EXPECT_EQ(at.sizedBytes, 70000);
   EXPECT_EQ(at.largest, 40000);
+  ListReset(targets);
 }
 
 // Up to 4,096 targets, those between the samples (every 4th of 1,000) are
@@ -122,6 +124,7 @@ TEST(LookAtTargets, TargetsBetweenTheSamplesAreSizedWhenTheyAreFewAndNotSmall) {
     EXPECT_EQ(at.count, 1000u);
     EXPECT_EQ(at.sized, c.sized);
     EXPECT_EQ(at.largest, c.largest);
+    ListReset(targets);
   }
 }
 
@@ -137,4 +140,5 @@ TEST(ThreadsForTargets, DecidesByTheSizesOnDisk) {
   dir.Write("small.c", std::string(2 * kMB, 'y'));
   EXPECT_EQ(ThreadsForTargets(8, targets), 8u);
   EXPECT_EQ(ThreadsForTargets(15, targets), 8u);
+  ListReset(targets);
 }

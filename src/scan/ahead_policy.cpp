@@ -24,9 +24,9 @@ constexpr unsigned kMostThreads = 8;
 constexpr long long kBytesLikeAFile = 2048;
 // Starting the threads costs more than they gain below about 30 ms of
 // serial work: 64, 128 and 256 files of lib/ (400, 1,350 and 2,200 files'
-// worth) and 1,000 tiny files (1,070) took 1.3, 1.7, 0.7 to 2.4 and 1.1 times
-// as long at 4 threads and more; lib/ (3,660) and 4,000 tiny files (4,300)
-// 0.7 times at 8.
+// worth) and 1,000 tiny files (1,070) took 1.3, 1.7, 0.7 to 2.4 and 1.1 to
+// 2.8 times as long at 4 threads and more; lib/ (3,660) and 4,000 tiny
+// files (4,300) 0.7 times at 8.
 constexpr long long kLeastWork = 3000;
 
 // A lookup costs about 2.8 microseconds here (4,000 targets 11 ms), the

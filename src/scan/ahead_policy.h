@@ -31,8 +31,8 @@ unsigned ThreadsWorthStarting(unsigned asked);
 
 // Counts the targets and looks up sizes: of an even sample of 256 of them
 // (of all, when no more), and of the rest too when they are no more than
-// 4,096 and the sample's mean is 8 KiB or more (a lookup costs about as much
-// as the scan of a file of a few hundred bytes). Excluded targets count too.
+// 4,096 and the sample's mean is 8 KiB or more (a lookup costs about a
+// quarter of the scan of a tiny file). Excluded targets count too.
 TargetsAtHand LookAtTargets(const NameList& targets);
 
 // ThreadsToScanWith for the targets of the run, looked at only when the

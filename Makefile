@@ -19,7 +19,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR_FLAG = -DZEMRAK_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 CONFIG = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR_FLAG) $(CMAKE_FLAGS)
 
-.PHONY: all build run test test-sanitize test-tsan test-tsan-unit install uninstall deb bench clean windows FORCE
+.PHONY: all build run test test-sanitize test-tsan test-tsan-unit install uninstall deb bench bench-threads clean windows FORCE
 
 all: build
 
@@ -105,12 +105,22 @@ windows: $(WIN_BUILD)/CMakeCache.txt
 
 # Speed beside cat and the peer taggers (not part of test): a Release build
 # in build-bench, the trees under bench/cache/. See bench/README.md.
-# BENCH_TREES='gen-small lib mid' (the default quick set), BENCH_REPEAT=3.
-BENCH_TREES  ?=
-BENCH_REPEAT ?= 3
+# BENCH_TREES='gen-small lib mid' (the default quick set), BENCH_REPEAT=3;
+# BENCH_THREADS='1 2 4 8 default' for a table of thread counts instead,
+# BENCH_BASELINE=path/to/zemrak to measure another build beside it.
+# `make bench-threads`: that table over every tree shape.
+BENCH_TREES    ?=
+BENCH_REPEAT   ?= 3
+BENCH_THREADS  ?=
+BENCH_BASELINE ?=
 
 bench:
-	BENCH_TREES='$(BENCH_TREES)' BENCH_REPEAT='$(BENCH_REPEAT)' bash bench/run.sh
+	BENCH_TREES='$(BENCH_TREES)' BENCH_REPEAT='$(BENCH_REPEAT)' BENCH_THREADS='$(BENCH_THREADS)' \
+	  BENCH_BASELINE='$(BENCH_BASELINE)' bash bench/run.sh
+
+bench-threads:
+	$(MAKE) bench BENCH_TREES='$(or $(BENCH_TREES),shapes)' BENCH_REPEAT='$(if $(filter command line,$(origin BENCH_REPEAT)),$(BENCH_REPEAT),5)' \
+	  BENCH_THREADS='$(or $(BENCH_THREADS),1 2 4 8 default)'
 
 # The program, both manual pages and the examples under $(PREFIX), below
 # $(DESTDIR) when that is set. $(BUILD)/install_files.txt keeps the files

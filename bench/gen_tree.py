@@ -558,6 +558,85 @@ def write_source(rng, s, names):
     return "".join(out)
 
 
+def write_large(rng, args, progs, headers, names, summary):
+    """One source of --large-mb MiB in a program folder of its own, which
+    sorts among the others (prog_large), so the search meets it mid-tree:
+    pieces of generated code one after another, LF line ends, no Ctrl-Z."""
+    folder = "prog_large"
+    while folder in progs:
+        folder += "x"
+    os.makedirs(os.path.join(args.out, folder), exist_ok=True)
+    path = os.path.join(args.out, folder, "large.c")
+    aimed = int(args.large_mb * 1024 * 1024)
+    shared = [h for h in headers if h.shared]
+    written = piece = 0
+    with open(path, "wb") as f:
+        while written < aimed:
+            s = Source("%s/large.c" % folder, folder, "large", min(4 << 20, aimed - written))
+            s.headers = rng.sample(shared, min(len(shared), 3))
+            s.macros = s.size * 2200 // (1 << 20)
+            raw = write_source(rng, s, names).encode(ENCODING)
+            f.write(raw)
+            written += len(raw)
+            piece += 1
+    summary["files"] += 1
+    summary["bytes"] += written
+    summary["large_file"] = {"path": "%s/large.c" % folder, "bytes": written, "pieces": piece}
+
+
+def write_tiny(args):
+    """--files sources of 100 to 600 bytes, a thousand to a folder: a
+    comment, a macro, a global and a short function each."""
+    rng = random.Random(args.seed)
+    if os.path.exists(args.out):
+        shutil.rmtree(args.out)
+    total = 0
+    for i in range(args.files):
+        folder = os.path.join(args.out, "d%03d" % (i // 1000))
+        if i % 1000 == 0:
+            os.makedirs(folder)
+        name = "t%05d" % i
+        lines = ["/* %s: %s */\n" % (name, en(rng, 2, 5)),
+                 "#define %s_%s %d\n" % (name.upper(), rng.choice(WORDS).upper(), rng.randint(0, 999)),
+                 "static %s %s_%s;\n" % (rng.choice(TYPES), name, rng.choice(WORDS))]
+        for _ in range(rng.randint(0, 3)):
+            lines.append("int %s_%s%d(int a)\n{\n\treturn a + %d;\n}\n"
+                         % (name, rng.choice(WORDS), rng.randint(0, 99), rng.randint(0, 99)))
+        raw = "".join(lines).encode(ENCODING)
+        with open(os.path.join(folder, name + (".h" if i % 4 == 0 else ".c")), "wb") as f:
+            f.write(raw)
+        total += len(raw)
+    return {"shape": "tiny", "seed": args.seed, "files": args.files, "bytes": total}
+
+
+def write_chain(args):
+    """--files sources, each ending in the typedef of a type word made from
+    the one the file before it ended in (typedef T00041 T00042;), and
+    declaring with that one from its start: a scan made ahead of its turn,
+    beside the scan of the file before, asks about a name that file makes
+    only at its end, and takes a "no" that its turn will not uphold."""
+    rng = random.Random(args.seed)
+    if os.path.exists(args.out):
+        shutil.rmtree(args.out)
+    os.makedirs(args.out)
+    total = 0
+    for i in range(args.files):
+        t, prev = "T%05d" % i, "T%05d" % (i - 1)
+        ty = prev if i else "long"
+        lines = ["/* %s: %s */\n" % (t, en(rng, 3, 8))]
+        for k in range(rng.randint(40, 80)):
+            lines.append("%s g%05d_%d;\n" % (ty, i, k))
+            lines.append("static %s f%05d_%d(%s a, int b)\n{\n\t%s x = a;\n"
+                         "\tif (b > %d) x += b;\n\treturn x;\n}\n"
+                         % (ty, i, k, ty, ty, rng.randint(0, 99)))
+        lines.append("typedef %s %s;\n" % (ty, t))
+        raw = "".join(lines).encode(ENCODING)
+        with open(os.path.join(args.out, "c%05d.c" % i), "wb") as f:
+            f.write(raw)
+        total += len(raw)
+    return {"shape": "chain", "seed": args.seed, "files": args.files, "bytes": total}
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("out", help="folder to write (emptied first)")
@@ -567,7 +646,21 @@ def main():
     ap.add_argument("--macros", type=int, default=0,
                     help="distinct #define names (0: about 2,200 a MiB)")
     ap.add_argument("--crlf", type=float, default=0.5, help="share of program folders written with CR LF")
+    ap.add_argument("--shape", choices=("program", "tiny", "chain"), default="program",
+                    help="program: program folders as above; tiny: --files files of a few "
+                         "hundred bytes; chain: --files files, each defining a type from the "
+                         "type of the file before it")
+    ap.add_argument("--large-mb", type=float, default=0.0,
+                    help="program shape: one more source of this many MiB, among the others")
     args = ap.parse_args()
+
+    if args.shape != "program":
+        summary = write_tiny(args) if args.shape == "tiny" else write_chain(args)
+        with open(os.path.join(args.out, "MANIFEST.json"), "w") as f:
+            json.dump(summary, f, indent=1, sort_keys=True)
+        json.dump(summary, sys.stdout, sort_keys=True)
+        sys.stdout.write("\n")
+        return
 
     rng = random.Random(args.seed)
     names = Names(rng)
@@ -618,6 +711,8 @@ def main():
         emit(h.path, text)
     for s in sources:
         emit(s.path, write_source(rng, s, names))
+    if args.large_mb > 0:
+        write_large(rng, args, progs, headers, names, summary)
     summary["distinct_macro_names"] = len(defines_seen)
     with open(os.path.join(args.out, "MANIFEST.json"), "w") as f:
         json.dump(summary, f, indent=1, sort_keys=True)

@@ -37,6 +37,17 @@ GEN_TREES = {
     "gen-large": ["--seed", "2", "--files", "600", "--mb", "96"],
     "gen-macros-small": ["--seed", "4", "--files", "100", "--mb", "20", "--macros", "250000"],
     "gen-macros": ["--seed", "3", "--files", "400", "--mb", "80", "--macros", "1000000"],
+    # Shapes that decide whether scanning ahead pays: very many tiny files;
+    # one 500 MB file among 2,000 ordinary ones; a chain of files each making
+    # a type word of the one before it.
+    "gen-tiny": ["--shape", "tiny", "--seed", "5", "--files", "100000"],
+    "gen-one-large": ["--seed", "7", "--files", "2000", "--mb", "40", "--large-mb", "477"],
+    "gen-chain": ["--shape", "chain", "--seed", "6", "--files", "3000"],
+}
+# Copied trees: a folder of this machine, copied once into the cache (a
+# tree is never tagged in place).
+COPIED_TREES = {
+    "usr-include": "/usr/include",
 }
 # Kernel trees: folders of the kernel tree; None is the whole tree.
 KERNEL_TREES = {
@@ -45,7 +56,10 @@ KERNEL_TREES = {
     "full": None,
 }
 QUICK = ["gen-small", "lib", "mid"]
-ALL = ["gen-small", "gen-large", "gen-macros-small", "gen-macros", "lib", "mid", "full"]
+ALL = ["gen-small", "gen-large", "gen-macros-small", "gen-macros", "lib", "mid", "full",
+       "gen-tiny", "gen-one-large", "gen-chain", "usr-include"]
+# The shapes of the table of thread counts (BENCH_THREADS).
+SHAPES = ["full", "mid", "gen-tiny", "gen-one-large", "gen-chain", "usr-include"]
 # Pairs whose time per MB shows whether zemrak's time grows linearly.
 LINEAR_PAIRS = [("gen-small", "gen-large"), ("gen-macros-small", "gen-macros"), ("mid", "full")]
 
@@ -77,6 +91,21 @@ def generated_tree(name, cache):
                    check=True, stdout=subprocess.DEVNULL)
     with open(stamp_path, "w") as f:
         f.write(stamp + "\n")
+    return root
+
+
+def copied_tree(name, cache):
+    """The copy of COPIED_TREES[name] in the cache, made once (cp -a: links
+    stay links, so /s enters no linked folder)."""
+    root = os.path.join(cache, "copy", name)
+    if os.path.exists(os.path.join(root, ".copied")):
+        return root
+    log("copying", COPIED_TREES[name], "into", root, "(once)")
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(os.path.dirname(root), exist_ok=True)
+    subprocess.run(["cp", "-a", COPIED_TREES[name], root + ".tmp"], check=True)
+    os.rename(root + ".tmp", root)
+    open(os.path.join(root, ".copied"), "w").close()
     return root
 
 
@@ -259,7 +288,29 @@ def check_clean(root, program_dir):
                 sys.exit("bench: %s would change zemrak's settings; move it away first" % path)
 
 
-def commands(folders, files, zemrak, work, peers):
+def zemrak_variants(threads, baseline):
+    """(label, slug, CommentBCPL on, ZEMRAK_THREADS or None, program) of
+    each zemrak command. Without a list of thread counts: default settings
+    and CommentBCPL=on, each on the default number of threads and on one.
+    With one: CommentBCPL=on at each count ("default": ZEMRAK_THREADS
+    unset), and the same for the baseline program when one is given."""
+    if not threads:
+        return [("zemrak", "zemrak", False, None, None),
+                ("zemrak CommentBCPL=on", "zemrak-bcpl", True, None, None),
+                ("zemrak 1 thread", "zemrak-1", False, 1, None),
+                ("zemrak 1 thread BCPL=on", "zemrak-1-bcpl", True, 1, None)]
+    out = []
+    for who, program in (("zemrak", None), ("baseline", baseline)):
+        if who == "baseline" and not program:
+            continue
+        for t in threads:
+            n = None if t == "default" else int(t)
+            label = "%s %s" % (who, "default" if n is None else "%d thread%s" % (n, "s" if n > 1 else ""))
+            out.append((label, "%s-t%s" % (who, t), True, n, program))
+    return out
+
+
+def commands(folders, files, zemrak, work, peers, variants):
     """(label, argv, stdin file, stdout file, None or, for zemrak, its variant:
     {"bcpl": CommentBCPL on, "threads": ZEMRAK_THREADS or None, "dir": where
     the program, its profile and the tags file it writes are})."""
@@ -277,14 +328,11 @@ def commands(folders, files, zemrak, work, peers):
     # zemrak on the default number of threads and on one, each variant a
     # copy of the program with its profile beside it (the tree holds none,
     # so that one is read): nothing is written into the tree.
-    for label, slug, bcpl, threads in (("zemrak", "zemrak", False, None),
-                                       ("zemrak CommentBCPL=on", "zemrak-bcpl", True, None),
-                                       ("zemrak 1 thread", "zemrak-1", False, 1),
-                                       ("zemrak 1 thread BCPL=on", "zemrak-1-bcpl", True, 1)):
+    for label, slug, bcpl, threads, other in variants:
         bindir = out("prog-" + slug)
         os.makedirs(bindir, exist_ok=True)
         program = os.path.join(bindir, "zemrak")
-        shutil.copy(zemrak, program)
+        shutil.copy(other or zemrak, program)
         with open(os.path.join(bindir, "zemrak.ini"), "w") as f:
             f.write(PROFILE_MARK + "[ZEMRAK]\nOutputFileName=%s\n%s"
                     % (os.path.join(bindir, "tags"), "CommentBCPL=on\n" if bcpl else ""))
@@ -313,6 +361,8 @@ def measure_tree(tree, args, repeat, timeout, peers):
     cache = args.cache
     if tree in GEN_TREES:
         root, folders = generated_tree(tree, cache), None
+    elif tree in COPIED_TREES:
+        root, folders = copied_tree(tree, cache), None
     else:
         root, folders = args.kernel, KERNEL_TREES[tree]
     files = list_sources(root, folders if folders else ["."])
@@ -325,7 +375,10 @@ def measure_tree(tree, args, repeat, timeout, peers):
     os.makedirs(work)
     zemrak = args.zemrak
     check_clean(root, os.path.dirname(zemrak))
-    cmds = commands(folders, files, zemrak, work, peers)
+    if args.baseline:
+        check_clean(root, os.path.dirname(args.baseline))
+    variants = zemrak_variants(args.threads, args.baseline)
+    cmds = commands(folders, files, zemrak, work, peers and not args.threads, variants)
     env = dict(os.environ, LC_ALL="C")
     env.pop("ZEMRAK_THREADS", None)
     results = {c[0]: Result() for c in cmds}
@@ -446,21 +499,22 @@ def check_outputs(tree, cmds, results, work, digest, args):
         tags = stdout[:-len(".console")] + ".tags"
         lines.append("%s: %s" % (label, compare_reference(ref, tags, stdout, digest, args.reset_reference,
                                                           len(kinds) == 1)))
-    # The bytes of one thread and of the default number, compared whole.
+    # The bytes of each variant against the first of the same settings (one
+    # thread against the default number, or every count against the first
+    # of the list), compared whole.
     by_variant = {}
     for label, argv, stdin, stdout, zem in cmds:
         if zem is not None:
             by_variant.setdefault(zem["bcpl"], []).append((label, stdout))
     for bcpl, runs in sorted(by_variant.items()):
-        (la, ca), (lb, cb) = runs[0], runs[-1]
-        if la == lb:
-            continue
-        verdict = []
-        for kind, a, b in (("tags", ca[:-len(".console")] + ".tags", cb[:-len(".console")] + ".tags"),
-                           ("console", ca, cb)):
-            same = os.path.exists(a) and os.path.exists(b) and filecmp.cmp(a, b, shallow=False)
-            verdict.append("%s %s" % (kind, "SAME" if same else "DIFFERENT (" + first_difference(a, b) + ")"))
-        lines.append("threads: %s against %s, compared byte for byte: %s" % (la, lb, ", ".join(verdict)))
+        lb, cb = runs[0]
+        for la, ca in runs[1:]:
+            verdict = []
+            for kind, a, b in (("tags", ca[:-len(".console")] + ".tags", cb[:-len(".console")] + ".tags"),
+                               ("console", ca, cb)):
+                same = os.path.exists(a) and os.path.exists(b) and filecmp.cmp(a, b, shallow=False)
+                verdict.append("%s %s" % (kind, "SAME" if same else "DIFFERENT (" + first_difference(a, b) + ")"))
+            lines.append("threads: %s against %s, compared byte for byte: %s" % (la, lb, ", ".join(verdict)))
     return lines
 
 
@@ -516,7 +570,10 @@ def first_difference(a, b):
 def callgrind(report, args):
     """Instructions zemrak executes on the tree, an exact figure."""
     cmds = report["cmds"]
-    label, argv, zem = next((c[0], c[1], c[4]) for c in cmds if c[0] == "zemrak 1 thread")
+    one = next((c for c in cmds if c[0] == "zemrak 1 thread"), None)
+    if one is None:
+        return "callgrind left out: no one-thread command"
+    label, argv, zem = one[0], one[1], one[4]
     out = os.path.join(report["work"], "callgrind.txt")
     root = report["root"]
     run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + argv,
@@ -579,11 +636,48 @@ def print_tree(report, out):
         p(report["callgrind"])
 
 
+def print_threads(reports, out):
+    """The table of thread counts: per tree and zemrak command, the median
+    wall time, its spread over the runs, the ratios to the first command of
+    the same program (its one-thread run) and to cat, CPU time and peak
+    memory and their ratios to that run."""
+    p = lambda s="": print(s, file=out)
+    p()
+    p("== thread counts (CommentBCPL=on; medians of alternating runs; spread = (max-min)/median;")
+    p("   min: the fastest run, and /first of it: the fastest against the first command's fastest) ==")
+    p("%-14s %-20s %8s %7s %7s %6s %8s %6s %8s %6s %9s %6s" % (
+        "tree", "command", "wall", "spread", "/first", "/cat", "min", "/first", "cpu", "/first", "peak RSS", "/first"))
+    for report in reports:
+        res = report["results"]
+        cat = median(res["cat"].wall) if "cat" in res else float("nan")
+        p("%-14s %-20s %7.3fs %6.0f%% %7s %6s %7.3fs %6s %7.3fs %6s %9s %6s" % (
+            report["tree"], "cat", cat, 100 * spread(res["cat"].wall), "", "", min(res["cat"].wall), "",
+            median(res["cat"].cpu), "", "", ""))
+        first = {}
+        for label, argv, stdin, stdout, zem in report["cmds"]:
+            if zem is None:
+                continue
+            r = res[label]
+            who = label.split()[0]
+            w, c = median(r.wall), median(r.cpu)
+            rss = max(r.rss_kib) / 1024 if r.rss_kib else float("nan")
+            least = min(r.wall)
+            w1, least1, c1, rss1 = first.setdefault(who, (w, least, c, rss))
+            bad = "  exit status %s" % sorted(set(r.status)) if any(x != 0 for x in r.status) else ""
+            p("%-14s %-20s %7.3fs %6.0f%% %7.2f %6.2f %7.3fs %6.2f %7.3fs %6.2f %5.0f MiB %6.2f%s" % (
+                "", label, w, 100 * spread(r.wall), w / w1, w / cat, least, least / least1, c, c / c1,
+                rss, rss / rss1, bad))
+
+
+def spread(xs):
+    return (max(xs) - min(xs)) / median(xs) if xs else float("nan")
+
+
 def print_linearity(reports, out):
     by = {r["tree"]: r for r in reports}
     rows = []
     for a, b in LINEAR_PAIRS:
-        if a in by and b in by:
+        if a in by and b in by and "zemrak" in by[a]["results"] and "zemrak" in by[b]["results"]:
             ra, rb = by[a], by[b]
             ta = 1000 * median(ra["results"]["zemrak"].wall) / ra["mb"]
             tb = 1000 * median(rb["results"]["zemrak"].wall) / rb["mb"]
@@ -606,12 +700,22 @@ def main():
     repeat = int(os.environ.get("BENCH_REPEAT", "") or 3)
     timeout = float(os.environ.get("BENCH_TIMEOUT", "") or 900)
     peers = os.environ.get("BENCH_PEERS", "1") != "0"
+    args.threads = os.environ.get("BENCH_THREADS", "").replace(",", " ").split()
+    for t in args.threads:
+        if t != "default" and not (t.isdigit() and int(t) >= 1):
+            sys.exit("bench: BENCH_THREADS holds %r: thread counts from 1 up, or default" % t)
+    args.baseline = os.environ.get("BENCH_BASELINE", "") or None
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
+        if not args.threads:
+            sys.exit("bench: BENCH_BASELINE is measured beside BENCH_THREADS only")
     wanted = os.environ.get("BENCH_TREES", "").replace(",", " ").split() or ["quick"]
     trees = []
+    groups = {"quick": QUICK, "all": ALL, "shapes": SHAPES}
     for name in wanted:
-        for t in (QUICK if name == "quick" else ALL if name == "all" else [name]):
-            if t not in GEN_TREES and t not in KERNEL_TREES:
-                sys.exit("bench: unknown tree %r (known: %s, quick, all)" % (t, " ".join(ALL)))
+        for t in groups.get(name, [name]):
+            if t not in GEN_TREES and t not in KERNEL_TREES and t not in COPIED_TREES:
+                sys.exit("bench: unknown tree %r (known: %s, quick, all, shapes)" % (t, " ".join(ALL)))
             if t not in trees:
                 trees.append(t)
     if any(c.isupper() for c in args.cache):
@@ -628,6 +732,8 @@ def main():
         print_tree(report, sys.stdout)
         sys.stdout.flush()
     print_linearity(reports, sys.stdout)
+    if args.threads:
+        print_threads(reports, sys.stdout)
     # Which functions of lib/ the tags hold, beside Universal Ctags.
     functions_report = ""
     if "lib" in trees and os.environ.get("BENCH_FUNCTIONS", "1") != "0":
@@ -647,6 +753,8 @@ def main():
         for r in reports:
             print_tree(r, f)
         print_linearity(reports, f)
+        if args.threads:
+            print_threads(reports, f)
         f.write(functions_report)
     print("\n(kept in %s)" % os.path.relpath(keep, os.getcwd()))
 

@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "output/tag_writer.h"
 #include "platform/platform.h"
+#include "scan/ahead_policy.h"
 #include "scan/parallel.h"
 #include "scan/source_file.h"
 #include "targets/command_line.h"
@@ -71,6 +72,13 @@ static unsigned ThreadsForRun() {
   return PlatformProcessorCount();
 }
 
+// ZEMRAK_SCAN_AHEAD=always: the threads asked for scan ahead even where that
+// does not pay, for tests and measurements of the parallel run itself.
+static bool ScanAheadAlways() {
+  const char* given = std::getenv("ZEMRAK_SCAN_AHEAD");
+  return given != nullptr && std::strcmp(given, "always") == 0;
+}
+
 void ProcessTargets(unsigned threads, void (*whenScannedAhead)()) {
   // With PauseEveryFile nothing is read before its turn: a file may be
   // edited while the prompt waits. Otherwise the files are scanned ahead on
@@ -110,7 +118,7 @@ int ZemrakMain(int argc, char** argv) {
   LoadSettings(profile.c_str());
 
   unsigned threads = ThreadsForRun();
-  ListingHelpers = threads > 1 ? threads - 1 : 0;
+  ListingHelpers = (ScanAheadAlways() ? threads : ThreadsWorthStarting(threads)) - 1;
   ParseCommandLine(argc, argv);
   if (TargetFiles.first == nullptr) {
     ReportError(kMsgNoFileFound);
@@ -119,7 +127,7 @@ int ZemrakMain(int argc, char** argv) {
 
   ConsoleWriteText(kStartBanner, std::strlen(kStartBanner));
   ConsoleFlush();
-  ProcessTargets(threads);
+  ProcessTargets(ScanAheadAlways() ? threads : ThreadsForTargets(threads, TargetFiles));
 
   return FinishTagFile() ? 0 : 1;
 }

@@ -278,6 +278,9 @@ RunResult RunIn(const std::vector<std::string>& args, const fs::path& dir, const
   if (TheHost().windows) setup.env.push_back("LC_ALL=C.UTF-8");
   if (TheHost().windows && std::getenv("WINEDEBUG") == nullptr) setup.env.push_back("WINEDEBUG=-all");
   setup.env.push_back("ZEMRAK_THREADS=" + std::to_string(CaseThreads));
+  // Run as given: a case is far too small for scanning ahead to pay, and a
+  // run left to itself would stay serial.
+  setup.env.push_back("ZEMRAK_SCAN_AHEAD=always");
   RunResult result;
   result.end = RunChild(setup, kHangSeconds);
   ReadFileInto(outPath, result.out);

@@ -17,6 +17,9 @@ RunResult RunProgram(const Sandbox& box, const std::vector<std::string>& args, c
   setup.stack = options.stack;
   setup.unprivileged = options.unprivileged;
   if (options.threads != 0) setup.env.push_back("ZEMRAK_THREADS=" + std::to_string(options.threads));
+  // The threads asked for run as asked, the default too (the processors
+  // online): these small trees would otherwise be scanned serially.
+  setup.env.push_back("ZEMRAK_SCAN_AHEAD=always");
   ChildEnd end = RunChild(setup, options.watchdogSeconds);
   RunResult result;
   result.finished = end.started && !end.hung;

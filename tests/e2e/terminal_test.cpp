@@ -33,6 +33,9 @@ Child Start(const std::string& dir, const std::vector<std::string>& args, const 
   setup.terminal = true;
   setup.terminalModes = modes;
   if (threads != 0) setup.env.push_back("ZEMRAK_THREADS=" + std::to_string(threads));
+  // The threads asked for run as asked, the default too (the processors
+  // online): these small trees would otherwise be scanned serially.
+  setup.env.push_back("ZEMRAK_SCAN_AHEAD=always");
   Child child = StartChild(setup);
   if (child.pid < 0) std::abort();
   return child;

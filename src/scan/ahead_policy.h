@@ -1,0 +1,40 @@
+// Whether scanning the targets ahead on other threads pays, decided before
+// any file is read, from what is cheap to know then: the threads asked for,
+// the number of targets and the sizes of some of them.
+#pragma once
+
+#include <cstddef>
+
+#include "targets/name_list.h"
+
+// What is known of the targets at the start of the run.
+struct TargetsAtHand {
+  size_t count = 0;          // files to process, in TargetFiles
+  size_t sized = 0;          // of them, the files whose size was looked up
+  long long sizedBytes = 0;  // the bytes of those
+  long long largest = 0;     // the largest of those
+};
+
+// The threads to scan with when asked threads are asked for (1: the serial
+// run). Fewer than four threads lose to one, and so do runs of less than
+// about 30 ms of serial work (files and bytes together, the bytes of all
+// targets reckoned from those looked up); one file that holds more than
+// half the bytes looked up bounds the run by its own scan. Beyond eight
+// threads the thread that commits the records is the bound and more of
+// them only cost, so at most eight are used.
+unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets);
+
+// The most ThreadsToScanWith gives for asked, whatever the targets: 1 below
+// four, at most eight. Also the threads that list the folders of a /s
+// search, before the targets are known.
+unsigned ThreadsWorthStarting(unsigned asked);
+
+// Counts the targets and looks up sizes: of an even sample of 256 of them
+// (of all, when no more), and of the rest too when they are no more than
+// 4,096 and the sample's mean is 8 KiB or more (a lookup costs about a
+// quarter of the scan of a tiny file). Excluded targets count too.
+TargetsAtHand LookAtTargets(const NameList& targets);
+
+// ThreadsToScanWith for the targets of the run, looked at only when the
+// threads asked for could be worth starting.
+unsigned ThreadsForTargets(unsigned asked, const NameList& targets);

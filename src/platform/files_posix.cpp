@@ -493,6 +493,14 @@ bool PlatformExists(const char* path) {
   return ResolvePath(hostPath, onDisk) && stat(onDisk.c_str(), &st) == 0;
 }
 
+long long PlatformPathSize(const char* path) {
+  std::string hostPath;
+  if (!ToHostPath(path, hostPath)) return -1;
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
 int PlatformOpenRead(const char* path) {
   std::string& hostPath = ScratchPath();
   if (!ToHostPath(path, hostPath)) return -1;

@@ -132,6 +132,11 @@ long PlatformRead(int handle, void* buffer, size_t size);
 // Size in bytes of an open file, or -1 when unknown.
 long long PlatformFileSize(int handle);
 
+// Size in bytes of the regular file at path as given (not resolved without
+// regard to case), from its directory entry: nothing is opened or read. -1
+// when there is none or it cannot be told.
+long long PlatformPathSize(const char* path);
+
 
 // The identity of the file that PlatformOpenWrite(path) would empty, when
 // it exists. False when there is none (it would be created).

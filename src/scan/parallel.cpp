@@ -785,6 +785,13 @@ Run* MakeRun(unsigned threads, const NameList& targets) {
   while (guessSlots < run->paths.size() * 64 && guessSlots < (size_t{1} << 22)) guessSlots *= 2;
   run->guesses.slots = static_cast<GuessSlot*>(PlatformAllocTable(guessSlots * sizeof(GuessSlot)));
   run->guesses.mask = guessSlots - 1;
+  // Written here, page by page, so that the workers' first writes find
+  // each page mapped: a fresh page first read and then written is faulted
+  // twice, and the workers would meet in those faults.
+  if (run->guesses.slots != nullptr) {
+    char* bytes = reinterpret_cast<char*>(run->guesses.slots);
+    for (size_t at = 0; at < guessSlots * sizeof(GuessSlot); at += 4096) bytes[at] = 0;
+  }
   SharedTypeWords = SharedNamesCreate();
   bool made = run->guesses.slots != nullptr && SharedTypeWords != nullptr;
   for (const NameNode* node = TypeNames.first; made && node != nullptr; node = node->next)

@@ -367,9 +367,10 @@ struct Slot {
 
 // Workers go at most window targets ahead of the committing thread, and
 // hold at most this many bytes of records (the target it needs next is
-// always scanned). Whole tree, BCPL on, 15 threads, 5 runs: 192 MiB took
-// 4.22 s and 1,041 MiB at peak, 96 MiB 4.19 s and 965 MiB.
-constexpr size_t kRecordBytesHeld = size_t{96} << 20;
+// always scanned). Whole tree, BCPL on, 8 threads, large blocks given back:
+// 96 MiB (and 32 MiB released before a worker frees them) 2.61 s and
+// 622 MiB at peak, 48 MiB (and 16) 2.37 s and 577 MiB (medians of 3).
+constexpr size_t kRecordBytesHeld = size_t{48} << 20;
 
 struct Run {
   std::vector<std::string> paths;  // the targets in the driver's order; read-only
@@ -407,7 +408,7 @@ struct Run {
 };
 
 // Blocks of records released past this wake a worker to give them back.
-constexpr size_t kReleasedBytesHeld = size_t{32} << 20;
+constexpr size_t kReleasedBytesHeld = size_t{16} << 20;
 constexpr size_t kSmallRecord = size_t{512} << 10;
 
 Run* TheRun = nullptr;
@@ -808,6 +809,10 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
   CommitEffects.addTypeWord = CommitAddTypeWord;
   RunEffects = &CommitEffects;
   TheRun = run;
+  // Records are made on one thread and freed on another, of every size: a
+  // large one the allocator kept would stay with that thread's arena for the
+  // rest of the run (whole tree, 8 threads: 763 MiB at peak against 622 MiB).
+  PlatformReturnLargeBlocks();
 
   // With no worker started, the run is serial from the start.
   if (StartHelpers(run->workers, threads - 1, WorkerLoop, run) == 0) {

@@ -60,6 +60,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/helper_threads.h"
 #include "common/memory.h"
 #include "common/messages.h"
 #include "common/report.h"
@@ -366,9 +367,10 @@ struct Slot {
 
 // Workers go at most window targets ahead of the committing thread, and
 // hold at most this many bytes of records (the target it needs next is
-// always scanned). Whole tree, BCPL on, 15 threads, 5 runs: 192 MiB took
-// 4.22 s and 1,041 MiB at peak, 96 MiB 4.19 s and 965 MiB.
-constexpr size_t kRecordBytesHeld = size_t{96} << 20;
+// always scanned). Whole tree, BCPL on, 8 threads, large blocks given back:
+// 96 MiB (and 32 MiB released before a worker frees them) 2.61 s and
+// 622 MiB at peak, 48 MiB (and 16) 2.37 s and 577 MiB (medians of 3).
+constexpr size_t kRecordBytesHeld = size_t{48} << 20;
 
 struct Run {
   std::vector<std::string> paths;  // the targets in the driver's order; read-only
@@ -384,18 +386,15 @@ struct Run {
   TagTemplate tagTemplate;  // OutputFormat taken apart
   Guesses guesses;
 
-  std::mutex lock;
-  std::condition_variable workersWake;
+  HelperThreads workers;  // its lock guards what follows, unless atomic
   std::condition_variable committerWake;
   std::atomic<size_t> head{0};  // the target the driver is at
   size_t nextClaim = 0;
   size_t workersWaiting = 0;
   size_t wakeAt = SIZE_MAX;  // the head at which waiting workers have room again
   size_t committerWaitsFor = SIZE_MAX;
-  bool stop = false;
   bool serial = false;  // the workers were stopped: the rest is scanned serially
   std::atomic<size_t> heldBytes{0};
-  std::vector<PlatformThread> workers;
   // Records done with: the committing thread gives no memory back to the
   // system (its munmap and the shootdowns that follow would cost it more
   // than the worker). Small ones are kept for the workers' next files (at
@@ -409,7 +408,7 @@ struct Run {
 };
 
 // Blocks of records released past this wake a worker to give them back.
-constexpr size_t kReleasedBytesHeld = size_t{32} << 20;
+constexpr size_t kReleasedBytesHeld = size_t{16} << 20;
 constexpr size_t kSmallRecord = size_t{512} << 10;
 
 Run* TheRun = nullptr;
@@ -425,7 +424,7 @@ void PutSpare(Run& run, ScanRecord* r) {
   } else if (run.released.size() < run.released.capacity()) {
     run.released.push_back(r);
     run.releasedBytes += bytes;
-    if (run.releasedBytes > kReleasedBytesHeld && run.workersWaiting > 0) run.workersWake.notify_one();
+    if (run.releasedBytes > kReleasedBytesHeld && run.workersWaiting > 0) run.workers.wake.notify_one();
   } else {
     FreeRecord(r);
   }
@@ -442,7 +441,7 @@ void TakeReleased(Run& run, std::vector<ScanRecord*>& freeing) {
 ScanRecord* TakeSpare(Run& run) {
   ScanRecord* r = nullptr;
   {
-    std::lock_guard<std::mutex> guard(run.lock);
+    std::lock_guard<std::mutex> guard(run.workers.lock);
     if (!run.spare.empty()) {
       r = run.spare.back();
       run.spare.pop_back();
@@ -492,7 +491,7 @@ void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
 // Hands the record of target i (or none) to the committing thread. Never
 // allocates.
 void Publish(Run& run, size_t i, ScanRecord* r) {
-  std::lock_guard<std::mutex> guard(run.lock);
+  std::lock_guard<std::mutex> guard(run.workers.lock);
   Slot& slot = run.slots[i];
   if (i < run.head.load(std::memory_order_relaxed) || run.serial) {
     // The driver went past it while it was scanned: never needed.
@@ -513,7 +512,7 @@ bool Claim(Run& run, std::unique_lock<std::mutex>& guard, size_t& i, std::vector
     size_t head = run.head.load(std::memory_order_relaxed);
     if (run.nextClaim < head) run.nextClaim = head;
     const size_t count = run.paths.size();
-    if (run.stop || head >= count) return false;
+    if (run.workers.stop || head >= count) return false;
     if (run.releasedBytes > kReleasedBytesHeld) {
       TakeReleased(run, freeing);
       return true;
@@ -529,7 +528,7 @@ bool Claim(Run& run, std::unique_lock<std::mutex>& guard, size_t& i, std::vector
     size_t wakeAt = run.nextClaim >= head + run.window ? run.nextClaim - run.window / 2 : head + 1;
     if (wakeAt < run.wakeAt) run.wakeAt = wakeAt;
     ++run.workersWaiting;
-    run.workersWake.wait(guard);
+    run.workers.wake.wait(guard);
     --run.workersWaiting;
   }
 }
@@ -552,7 +551,7 @@ void WorkerLoop(void* argument) {
       size_t i = SIZE_MAX;
       SharedNamesPrepare(*SharedTypeWords);
       {
-        std::unique_lock<std::mutex> guard(run.lock);
+        std::unique_lock<std::mutex> guard(run.workers.lock);
         if (!Claim(run, guard, i, freeing)) break;
       }
       for (ScanRecord* done : freeing) FreeRecord(done);
@@ -565,7 +564,7 @@ void WorkerLoop(void* argument) {
       if (ReadTarget(run, i, *r)) {
         RecordScan(run, i, s, *r);
       } else {
-        std::lock_guard<std::mutex> guard(run.lock);
+        std::lock_guard<std::mutex> guard(run.workers.lock);
         PutSpare(run, r);
         r = nullptr;
       }
@@ -593,13 +592,7 @@ void WorkerLoop(void* argument) {
 // The records taken by the committing thread are its own until it puts them
 // back; the rest it may release at any time.
 void StopWorkers(Run& run) {
-  {
-    std::lock_guard<std::mutex> guard(run.lock);
-    run.stop = true;
-    run.workersWake.notify_all();
-  }
-  for (PlatformThread& worker : run.workers) PlatformJoinThread(worker);
-  run.workers.clear();
+  StopHelpers(run.workers);
   for (size_t i = 0; i < run.paths.size(); ++i) {
     FreeRecord(run.slots[i].record);
     run.slots[i].record = nullptr;
@@ -723,7 +716,7 @@ int CommitScannedAhead(const char* name) {
     if (slot.state.compare_exchange_strong(expected, kTaken) || expected == kTaken) return -1;
     if (expected == kReady && slot.state.compare_exchange_strong(expected, kTaken)) break;
     if (expected == kClaimed) {
-      std::unique_lock<std::mutex> guard(run.lock);
+      std::unique_lock<std::mutex> guard(run.workers.lock);
       run.committerWaitsFor = place;
       run.committerWake.wait(guard, [&] { return slot.state.load() != kClaimed; });
       run.committerWaitsFor = SIZE_MAX;
@@ -745,7 +738,7 @@ int CommitScannedAhead(const char* name) {
       result = 1;
     }
   }
-  std::lock_guard<std::mutex> guard(run.lock);
+  std::lock_guard<std::mutex> guard(run.workers.lock);
   PutSpare(run, r);
   return result;
 }
@@ -776,7 +769,6 @@ Run* MakeRun(unsigned threads, const NameList& targets) {
     run->spare.reserve(run->spareKept);
     run->releasedRoom = run->window + run->spareKept;
     run->released.reserve(run->releasedRoom);
-    run->workers.reserve(workers);
   } catch (const std::bad_alloc&) {
     ReleaseRun(run);
     return nullptr;
@@ -824,15 +816,13 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
   CommitEffects.addTypeWord = CommitAddTypeWord;
   RunEffects = &CommitEffects;
   TheRun = run;
+  // Records are made on one thread and freed on another, of every size: a
+  // large one the allocator kept would stay with that thread's arena for the
+  // rest of the run (whole tree, 8 threads: 763 MiB at peak against 622 MiB).
+  PlatformReturnLargeBlocks();
 
-  // A thread that cannot be had (no memory for its stack) leaves the run to
-  // the ones that could; with none, the run is serial from the start.
-  for (size_t i = 0; i + 1 < threads; ++i) {
-    PlatformThread thread;
-    if (!PlatformStartThread(WorkerLoop, run, thread)) break;
-    run->workers.push_back(thread);
-  }
-  if (run->workers.empty()) {
+  // With no worker started, the run is serial from the start.
+  if (StartHelpers(run->workers, threads - 1, WorkerLoop, run) == 0) {
     StopScanningAhead();
     return false;
   }
@@ -844,7 +834,7 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
 
 void TargetDone() {
   Run& run = *TheRun;
-  std::lock_guard<std::mutex> guard(run.lock);
+  std::lock_guard<std::mutex> guard(run.workers.lock);
   size_t head = run.head.load(std::memory_order_relaxed);
   if (head < run.paths.size()) {
     Slot& slot = run.slots[head];
@@ -863,14 +853,14 @@ void TargetDone() {
   run.head.store(head + 1);
   if (run.workersWaiting > 0 && head + 1 >= run.wakeAt) {
     run.wakeAt = SIZE_MAX;
-    run.workersWake.notify_all();
+    run.workers.wake.notify_all();
   }
 }
 
 void WaitForScansAhead() {
   Run& run = *TheRun;
   size_t end = run.paths.size() < run.window ? run.paths.size() : run.window;
-  std::unique_lock<std::mutex> guard(run.lock);
+  std::unique_lock<std::mutex> guard(run.workers.lock);
   for (size_t i = 0; i < end && !run.serial; ++i) {
     run.committerWaitsFor = i;
     run.committerWake.wait(guard, [&] {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/helper_threads.h"
 #include "common/split_path.h"
 #include "common/text.h"
 #include "common/wildcard.h"
@@ -35,13 +36,10 @@ struct Prefetch {
     State state = kQueued;
     Listing listing;
   };
-  std::mutex lock;
-  std::condition_variable work;    // for the helpers
+  HelperThreads helpers;           // its lock guards what follows
   std::condition_variable listed;  // for the search
   std::deque<std::string> queue;   // the next directory first
   std::unordered_map<std::string, Entry> entries;
-  bool stop = false;
-  std::vector<PlatformThread> threads;
 };
 Prefetch* prefetch = nullptr;
 
@@ -102,26 +100,18 @@ void QueueSubdirectories(Prefetch& p, const std::vector<std::string>& dirs) {
     p.queue.push_front(dirs[i - 1]);
     added = true;
   }
-  if (added) p.work.notify_all();
+  if (added) p.helpers.wake.notify_all();
 }
 
 thread_local bool listingAhead = false;
 
 // Stops the helpers and waits for them: what they hold is given back.
-void StopListingAhead() {
-  {
-    std::lock_guard<std::mutex> guard(prefetch->lock);
-    prefetch->stop = true;
-    prefetch->work.notify_all();
-  }
-  for (PlatformThread& thread : prefetch->threads) PlatformJoinThread(thread);
-  prefetch->threads.clear();
-}
+void StopListingAhead() { StopHelpers(prefetch->helpers); }
 
 // Installed while helpers list ahead: the search itself ran short of
 // handles, and the helpers, which may hold some, stop (once).
 bool GiveBackHandles() {
-  if (listingAhead || prefetch == nullptr || prefetch->threads.empty()) return false;
+  if (listingAhead || prefetch == nullptr || !HelpersRunning(prefetch->helpers)) return false;
   StopListingAhead();
   return true;
 }
@@ -130,10 +120,10 @@ void ListAhead(void* argument) {
   listingAhead = true;
   Prefetch& p = *static_cast<Prefetch*>(argument);
   std::vector<std::string> dirs;
-  std::unique_lock<std::mutex> guard(p.lock);
+  std::unique_lock<std::mutex> guard(p.helpers.lock);
   for (;;) {
-    p.work.wait(guard, [&] { return p.stop || !p.queue.empty(); });
-    if (p.stop) return;
+    p.helpers.wake.wait(guard, [&] { return p.helpers.stop || !p.queue.empty(); });
+    if (p.helpers.stop) return;
     std::string dir = std::move(p.queue.front());
     p.queue.pop_front();
     auto found = p.entries.find(dir);
@@ -156,7 +146,7 @@ void ListAhead(void* argument) {
 bool ListDirectory(const std::string& baseDir, std::vector<DirEntry>& entries) {
   if (prefetch != nullptr) {
     Prefetch& p = *prefetch;
-    std::unique_lock<std::mutex> guard(p.lock);
+    std::unique_lock<std::mutex> guard(p.helpers.lock);
     auto found = p.entries.find(baseDir);
     if (found == p.entries.end()) found = p.entries.emplace(baseDir, Prefetch::Entry()).first;
     // Other entries may be added meanwhile: the element stays where it is.
@@ -172,7 +162,7 @@ bool ListDirectory(const std::string& baseDir, std::vector<DirEntry>& entries) {
   }
   bool listed = PlatformListDirectory(baseDir.c_str(), entries);
   if (prefetch != nullptr) {
-    std::lock_guard<std::mutex> guard(prefetch->lock);
+    std::lock_guard<std::mutex> guard(prefetch->helpers.lock);
     prefetch->entries[baseDir].state = Prefetch::kListed;
   }
   return listed;
@@ -204,7 +194,7 @@ void SearchDirectory(NameList& list, const std::string& baseDir, const std::stri
   if (Settings.SearchSubDir == 1 && prefetch != nullptr) {
     std::vector<std::string> dirs;
     SubdirectoriesOf(baseDir, entries, dirs);
-    std::lock_guard<std::mutex> guard(prefetch->lock);
+    std::lock_guard<std::mutex> guard(prefetch->helpers.lock);
     QueueSubdirectories(*prefetch, dirs);
   }
   if (Settings.SearchSubDir == 1) {
@@ -262,13 +252,8 @@ void BeginSpecBatch() {
   if (searchListings == nullptr) searchListings = new std::unordered_map<std::string, Listing>;
   if (prefetch == nullptr && ListingHelpers > 0 && Settings.SearchSubDir == 1) {
     prefetch = new Prefetch;
-    // A thread that cannot be had leaves the listing to the others, or to
-    // the search alone.
-    for (unsigned i = 0; i < ListingHelpers; ++i) {
-      PlatformThread thread;
-      if (!PlatformStartThread(ListAhead, prefetch, thread)) break;
-      prefetch->threads.push_back(thread);
-    }
+    // With none started, the search lists every directory itself.
+    StartHelpers(prefetch->helpers, ListingHelpers, ListAhead, prefetch);
     PlatformSetHandlesShortHook(GiveBackHandles);
   }
 }

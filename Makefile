@@ -106,7 +106,8 @@ windows: $(WIN_BUILD)/CMakeCache.txt
 # Speed beside cat and the peer taggers (not part of test): a Release build
 # in build-bench, the trees under bench/cache/. See bench/README.md.
 # BENCH_TREES='gen-small lib mid' (the default quick set), BENCH_REPEAT=3;
-# BENCH_THREADS='1 2 4 8 default' for a table of thread counts instead,
+# BENCH_THREADS='1 2 4 8 default' for a table of thread counts instead
+# (always:N: N threads with ZEMRAK_SCAN_AHEAD=always, as asked),
 # BENCH_BASELINE=path/to/zemrak to measure another build beside it.
 # `make bench-threads`: that table over every tree shape.
 BENCH_TREES    ?=

@@ -143,6 +143,8 @@ class Result:
     def __init__(self):
         self.wall = []
         self.cpu = []
+        self.user = []
+        self.sys = []
         self.rss_kib = []
         self.status = []
         self.timed_out = False
@@ -152,8 +154,8 @@ class Result:
 
 
 def run_once(argv, cwd, stdin_path, stdout_path, stderr_path, timeout, env):
-    """Runs argv; returns (wall s, cpu s, peak RSS KiB, exit status or None
-    when it was given up at the timeout).
+    """Runs argv; returns (wall s, (user s, system s), peak RSS KiB, exit
+    status or None when it was given up at the timeout).
 
     The command runs under /usr/bin/time, which only reports the peak RSS:
     a child forked from this Python process would carry Python's own RSS
@@ -200,7 +202,7 @@ def run_once(argv, cwd, stdin_path, stdout_path, stderr_path, timeout, env):
         with open(stderr_path, "rb") as f:
             err = f.read(400).decode("utf-8", "replace").strip()
         log("%s: exit status %s %s" % (os.path.basename(argv[6]), status, err))
-    return wall, usage.ru_utime + usage.ru_stime, rss, status
+    return wall, (usage.ru_utime, usage.ru_stime), rss, status
 
 
 def sha_file(path):
@@ -288,32 +290,49 @@ def check_clean(root, program_dir):
                 sys.exit("bench: %s would change zemrak's settings; move it away first" % path)
 
 
+def thread_count(token):
+    """(ZEMRAK_THREADS or None for the default, scan ahead always) of one
+    entry of BENCH_THREADS: a count from 1 up or "default", with "always:"
+    in front to run it with ZEMRAK_SCAN_AHEAD=always. None when it is
+    neither."""
+    always = token.startswith("always:")
+    count = token[len("always:"):] if always else token
+    if count == "default":
+        return None, always
+    if count.isdigit() and int(count) >= 1:
+        return int(count), always
+    return None
+
+
 def zemrak_variants(threads, baseline):
-    """(label, slug, CommentBCPL on, ZEMRAK_THREADS or None, program) of
-    each zemrak command. Without a list of thread counts: default settings
-    and CommentBCPL=on, each on the default number of threads and on one.
-    With one: CommentBCPL=on at each count ("default": ZEMRAK_THREADS
-    unset), and the same for the baseline program when one is given."""
+    """(label, slug, CommentBCPL on, ZEMRAK_THREADS or None, scan ahead
+    always, program) of each zemrak command. Without a list of thread
+    counts: default settings and CommentBCPL=on, each on the default number
+    of threads and on one. With one: CommentBCPL=on at each count
+    ("default": ZEMRAK_THREADS unset), and the same for the baseline
+    program when one is given."""
     if not threads:
-        return [("zemrak", "zemrak", False, None, None),
-                ("zemrak CommentBCPL=on", "zemrak-bcpl", True, None, None),
-                ("zemrak 1 thread", "zemrak-1", False, 1, None),
-                ("zemrak 1 thread BCPL=on", "zemrak-1-bcpl", True, 1, None)]
+        return [("zemrak", "zemrak", False, None, False, None),
+                ("zemrak CommentBCPL=on", "zemrak-bcpl", True, None, False, None),
+                ("zemrak 1 thread", "zemrak-1", False, 1, False, None),
+                ("zemrak 1 thread BCPL=on", "zemrak-1-bcpl", True, 1, False, None)]
     out = []
     for who, program in (("zemrak", None), ("baseline", baseline)):
         if who == "baseline" and not program:
             continue
         for t in threads:
-            n = None if t == "default" else int(t)
-            label = "%s %s" % (who, "default" if n is None else "%d thread%s" % (n, "s" if n > 1 else ""))
-            out.append((label, "%s-t%s" % (who, t), True, n, program))
+            n, always = thread_count(t)
+            label = "%s %s%s" % (who, "default" if n is None else "%d thread%s" % (n, "s" if n > 1 else ""),
+                                 " always" if always else "")
+            out.append((label, "%s-t%s" % (who, t.replace(":", "-")), True, n, always, program))
     return out
 
 
 def commands(folders, files, zemrak, work, peers, variants):
     """(label, argv, stdin file, stdout file, None or, for zemrak, its variant:
-    {"bcpl": CommentBCPL on, "threads": ZEMRAK_THREADS or None, "dir": where
-    the program, its profile and the tags file it writes are})."""
+    {"bcpl": CommentBCPL on, "threads": ZEMRAK_THREADS or None, "always":
+    ZEMRAK_SCAN_AHEAD=always, "dir": where the program, its profile and the
+    tags file it writes are})."""
     listnl = os.path.join(work, "files.list")
     list0 = os.path.join(work, "files.list0")
     with open(listnl, "wb") as f, open(list0, "wb") as g:
@@ -328,7 +347,7 @@ def commands(folders, files, zemrak, work, peers, variants):
     # zemrak on the default number of threads and on one, each variant a
     # copy of the program with its profile beside it (the tree holds none,
     # so that one is read): nothing is written into the tree.
-    for label, slug, bcpl, threads, other in variants:
+    for label, slug, bcpl, threads, always, other in variants:
         bindir = out("prog-" + slug)
         os.makedirs(bindir, exist_ok=True)
         program = os.path.join(bindir, "zemrak")
@@ -337,7 +356,7 @@ def commands(folders, files, zemrak, work, peers, variants):
             f.write(PROFILE_MARK + "[ZEMRAK]\nOutputFileName=%s\n%s"
                     % (os.path.join(bindir, "tags"), "CommentBCPL=on\n" if bcpl else ""))
         cmds.append((label, [program] + zargs, None, out(slug + ".console"),
-                     {"bcpl": bcpl, "threads": threads, "dir": bindir}))
+                     {"bcpl": bcpl, "threads": threads, "always": always, "dir": bindir}))
     if peers:
         ctags_opts = ["--languages=C", "--langmap=C:+.h", "-R"]
         cmds += [
@@ -363,6 +382,8 @@ def measure_tree(tree, args, repeat, timeout, peers):
         root, folders = generated_tree(tree, cache), None
     elif tree in COPIED_TREES:
         root, folders = copied_tree(tree, cache), None
+    elif tree in args.folder_trees:
+        root, folders = args.folder_trees[tree], None
     else:
         root, folders = args.kernel, KERNEL_TREES[tree]
     files = list_sources(root, folders if folders else ["."])
@@ -381,6 +402,7 @@ def measure_tree(tree, args, repeat, timeout, peers):
     cmds = commands(folders, files, zemrak, work, peers and not args.threads, variants)
     env = dict(os.environ, LC_ALL="C")
     env.pop("ZEMRAK_THREADS", None)
+    env.pop("ZEMRAK_SCAN_AHEAD", None)
     results = {c[0]: Result() for c in cmds}
     log("%s: %d files, %.1f MB; %d runs of %d commands" % (tree, len(files), mb, repeat, len(cmds)))
     with Lock(root, files, work) as lock:
@@ -396,8 +418,11 @@ def measure_tree(tree, args, repeat, timeout, peers):
                     tags_written = os.path.join(zem["dir"], "tags")
                     if os.path.exists(tags_written):
                         os.unlink(tags_written)
+                    run_env = dict(env)
                     if zem["threads"]:
-                        run_env = dict(env, ZEMRAK_THREADS=str(zem["threads"]))
+                        run_env["ZEMRAK_THREADS"] = str(zem["threads"])
+                    if zem["always"]:
+                        run_env["ZEMRAK_SCAN_AHEAD"] = "always"
                 errfile = os.path.join(work, "stderr-%d.txt" % index)
                 # zemrak's later runs write beside the first, and are kept
                 # only when they differ from it.
@@ -406,7 +431,9 @@ def measure_tree(tree, args, repeat, timeout, peers):
                     console = "%s.run%d.console" % (stdout[:-len(".console")], rep + 1)
                 wall, cpu, rss, status = run_once(argv, root, stdin, console, errfile, timeout, run_env)
                 res.wall.append(wall)
-                res.cpu.append(cpu)
+                res.user.append(cpu[0])
+                res.sys.append(cpu[1])
+                res.cpu.append(cpu[0] + cpu[1])
                 res.rss_kib.append(rss)
                 res.status.append(status)
                 if status is None:
@@ -638,35 +665,80 @@ def print_tree(report, out):
 
 def print_threads(reports, out):
     """The table of thread counts: per tree and zemrak command, the median
-    wall time, its spread over the runs, the ratios to the first command of
-    the same program (its one-thread run) and to cat, CPU time and peak
-    memory and their ratios to that run."""
+    wall time, its spread over the runs, its ratios to the one-thread run of
+    the same program (to its first command when it has none) and to cat,
+    the fastest run, user and system time and their sum, and the peak
+    memory; then, per tree, the counts that were slower than one thread and
+    the smaller counts the default was slower than."""
     p = lambda s="": print(s, file=out)
     p()
     p("== thread counts (CommentBCPL=on; medians of alternating runs; spread = (max-min)/median;")
-    p("   min: the fastest run, and /first of it: the fastest against the first command's fastest) ==")
-    p("%-14s %-20s %8s %7s %7s %6s %8s %6s %8s %6s %9s %6s" % (
-        "tree", "command", "wall", "spread", "/first", "/cat", "min", "/first", "cpu", "/first", "peak RSS", "/first"))
+    p("   /1: against the one-thread run of the same program; min: the fastest run;")
+    p("   cpu = user + sys; always: ZEMRAK_SCAN_AHEAD=always, the count as asked) ==")
+    p("%-14s %-26s %8s %6s %5s %5s %8s %5s %7s %7s %7s %5s %8s %5s" % (
+        "tree", "command", "wall", "spread", "/1", "/cat", "min", "/1", "user", "sys", "cpu", "/1",
+        "peak RSS", "/1"))
     for report in reports:
         res = report["results"]
         cat = median(res["cat"].wall) if "cat" in res else float("nan")
-        p("%-14s %-20s %7.3fs %6.0f%% %7s %6s %7.3fs %6s %7.3fs %6s %9s %6s" % (
+        p("%-14s %-26s %7.3fs %5.0f%% %5s %5s %7.3fs %5s %6.3fs %6.3fs %6.3fs" % (
             report["tree"], "cat", cat, 100 * spread(res["cat"].wall), "", "", min(res["cat"].wall), "",
-            median(res["cat"].cpu), "", "", ""))
-        first = {}
+            median(res["cat"].user), median(res["cat"].sys), median(res["cat"].cpu)))
+        rows = []
         for label, argv, stdin, stdout, zem in report["cmds"]:
             if zem is None:
                 continue
             r = res[label]
-            who = label.split()[0]
-            w, c = median(r.wall), median(r.cpu)
-            rss = max(r.rss_kib) / 1024 if r.rss_kib else float("nan")
-            least = min(r.wall)
-            w1, least1, c1, rss1 = first.setdefault(who, (w, least, c, rss))
-            bad = "  exit status %s" % sorted(set(r.status)) if any(x != 0 for x in r.status) else ""
-            p("%-14s %-20s %7.3fs %6.0f%% %7.2f %6.2f %7.3fs %6.2f %7.3fs %6.2f %5.0f MiB %6.2f%s" % (
-                "", label, w, 100 * spread(r.wall), w / w1, w / cat, least, least / least1, c, c / c1,
-                rss, rss / rss1, bad))
+            rows.append({"label": label, "who": label.split()[0], "zem": zem, "wall": median(r.wall),
+                         "min": min(r.wall), "spread": spread(r.wall), "user": median(r.user),
+                         "sys": median(r.sys), "cpu": median(r.cpu),
+                         "rss": max(r.rss_kib) / 1024 if r.rss_kib else float("nan"),
+                         "bad": any(x != 0 for x in r.status)})
+        one = {}
+        for row in rows:
+            if row["zem"]["threads"] == 1 and not row["zem"]["always"]:
+                one.setdefault(row["who"], row)
+        for row in rows:
+            one.setdefault(row["who"], row)
+        for row in rows:
+            o = one[row["who"]]
+            p("%-14s %-26s %7.3fs %5.0f%% %5.2f %5.2f %7.3fs %5.2f %6.3fs %6.3fs %6.3fs %5.2f %4.0f MiB %5.2f%s" % (
+                "", row["label"], row["wall"], 100 * row["spread"], row["wall"] / o["wall"], row["wall"] / cat,
+                row["min"], row["min"] / o["min"], row["user"], row["sys"], row["cpu"], row["cpu"] / o["cpu"],
+                row["rss"], row["rss"] / o["rss"], "  exit status not 0" if row["bad"] else ""))
+        for line in slower_counts(rows, one, report["threads"]):
+            p("%-14s %s" % ("", line))
+
+
+# A count is slower than another when its median and its fastest run both
+# take more than this share longer: on this shared machine one run in a few
+# is slowed by others' work, more often so for more threads.
+SLOWER_BY = 0.05
+
+
+def slower_counts(rows, one, processors):
+    """Lines naming the counts slower than the one-thread run of the same
+    program, and the counts below the default (run by the program's own
+    choice) that the default was slower than; one line "none" when there
+    are none."""
+    def slower(a, b):
+        return a["wall"] > b["wall"] * (1 + SLOWER_BY) and a["min"] > b["min"] * (1 + SLOWER_BY)
+
+    found = []
+    for row in rows:
+        o = one[row["who"]]
+        if row is not o and slower(row, o):
+            found.append("slower than one thread: %s (%.2f, fastest %.2f)"
+                         % (row["label"], row["wall"] / o["wall"], row["min"] / o["min"]))
+    for default in (r for r in rows if r["zem"]["threads"] is None and not r["zem"]["always"]):
+        for row in rows:
+            n = row["zem"]["threads"]
+            if row["who"] == default["who"] and not row["zem"]["always"] and n is not None and n < processors \
+                    and slower(default, row):
+                found.append("default slower than %s (%.2f, fastest %.2f)"
+                             % (row["label"], default["wall"] / row["wall"], default["min"] / row["min"]))
+    return found or ["slower than one thread, or default slower than a smaller count: none (by %d %%)"
+                     % (100 * SLOWER_BY)]
 
 
 def spread(xs):
@@ -702,8 +774,9 @@ def main():
     peers = os.environ.get("BENCH_PEERS", "1") != "0"
     args.threads = os.environ.get("BENCH_THREADS", "").replace(",", " ").split()
     for t in args.threads:
-        if t != "default" and not (t.isdigit() and int(t) >= 1):
-            sys.exit("bench: BENCH_THREADS holds %r: thread counts from 1 up, or default" % t)
+        if thread_count(t) is None:
+            sys.exit("bench: BENCH_THREADS holds %r: thread counts from 1 up, or default, "
+                     "each with always: in front or not" % t)
     args.baseline = os.environ.get("BENCH_BASELINE", "") or None
     if args.baseline:
         args.baseline = os.path.abspath(args.baseline)
@@ -712,8 +785,24 @@ def main():
     wanted = os.environ.get("BENCH_TREES", "").replace(",", " ").split() or ["quick"]
     trees = []
     groups = {"quick": QUICK, "all": ALL, "shapes": SHAPES}
+    # A folder named by its path is a tree of its own, tagged where it is
+    # (the tags file is written beside the program's copy, as for every
+    # tree), under the name of its last component.
+    args.folder_trees = {}
+    for index, name in enumerate(wanted):
+        if "/" in name:
+            if not os.path.isdir(name):
+                sys.exit("bench: no folder %s" % name)
+            path = os.path.abspath(name)
+            wanted[index] = os.path.basename(path)
+            if wanted[index] in args.folder_trees or wanted[index] in ALL:
+                sys.exit("bench: two trees named %s" % wanted[index])
+            args.folder_trees[wanted[index]] = path
     for name in wanted:
         for t in groups.get(name, [name]):
+            if t in args.folder_trees:
+                trees.append(t)
+                continue
             if t not in GEN_TREES and t not in KERNEL_TREES and t not in COPIED_TREES:
                 sys.exit("bench: unknown tree %r (known: %s, quick, all, shapes)" % (t, " ".join(ALL)))
             if t not in trees:

@@ -3,7 +3,11 @@
 #
 #   BENCH_TREES   trees to measure, blank or comma separated (default: quick)
 #                 gen-small gen-large gen-macros gen-macros-small lib mid full
-#                 quick = gen-small lib mid; all = every tree
+#                 quick = gen-small lib mid; all = every tree; shapes = the
+#                 trees of the thread table; a folder's path is a tree too
+#   BENCH_THREADS thread counts for a table of them (1 2 4 8 default;
+#                 always:N runs N with ZEMRAK_SCAN_AHEAD=always)
+#   BENCH_BASELINE another build of zemrak, measured beside at those counts
 #   BENCH_REPEAT  runs of each command (default 3); medians are reported
 #   BENCH_TIMEOUT seconds before one run is given up (default 900)
 #   BENCH_PEERS   0 to measure cat and zemrak only (default 1)

@@ -6,28 +6,41 @@ namespace {
 
 // Measured over the whole kernel tree, its mid subset and lib/, a copy of
 // /usr/include, 100,000 files of a few hundred bytes, a chain of typedefs
-// across 3,000 files and 2,000 files with one of 500 MB, at 1 to 15 threads
-// on 15 processors: with two or three threads the workers cannot keep ahead
+// across 3,000 files, 2,000 files with one of 500 MB, and trees of 50 to
+// 20,000 small files, at 1 to 15 threads on 15 processors (medians of 5 to
+// 41 alternating runs). With two threads the one worker cannot keep ahead
 // of the committing thread, which then waits for the record of the file at
-// its turn (2 threads, whole tree: 26,758 waits, 5.9 s of a 9 s run) and
-// scans some files itself (2 threads: 1.4 to 2.2 times the serial time; 3:
-// 0.7 to 1.2).
+// its turn and scans some files itself: 1.1 to 1.7 times the serial time on
+// every tree. Three pay on the larger trees (whole tree 0.65) but not on
+// small files: 1.1 to 1.5 times on 500 to 20,000 tiny ones.
 constexpr unsigned kFewestThreads = 4;
-// Past eight the committing thread is the bound: the kernel tree gains
-// nothing, and /usr/include, lib/ and the tiny files get slower again (at
-// 15 threads 1.3, 1.5 and 1.2 times their time at 8).
+// Past eight the committing thread is the bound: at 12 and 15 threads the
+// whole tree, mid, /usr/include and the chain took 1.1 to 1.8 times their
+// time at 8, the tiny files as long.
 constexpr unsigned kMostThreads = 8;
 
 // The serial run takes about 10 microseconds a file and 4.9 ms a MB here
 // (fitted to the tiny files and the whole kernel tree, it gives lib/,
 // /usr/include and the chain within 10 %): a file is worth about 2 KiB.
 constexpr long long kBytesLikeAFile = 2048;
-// Starting the threads costs more than they gain below about 30 ms of
-// serial work: 64, 128 and 256 files of lib/ (400, 1,350 and 2,200 files'
-// worth) and 1,000 tiny files (1,070) took 1.3, 1.7, 0.7 to 2.4 and 1.1 to
-// 2.8 times as long at 4 threads and more; lib/ (3,660) and 4,000 tiny
-// files (4,300) 0.7 times at 8.
-constexpr long long kLeastWork = 3000;
+// What scanning ahead gains comes from the bytes more than from the files:
+// each file costs the committing thread its record, its replay and its
+// console line whatever its size. Over trees of 50 to 20,000 tiny files
+// (about 150 bytes) and of 50 to 2,000 files of 8 KiB, at 4, 6 and 8
+// threads, the run ahead stopped losing to one thread at 7,000 to 10,000
+// tiny files (1 to 1.5 MB; 3,000 and 5,000 took 1.0 to 1.9 times the
+// serial time, the more so when the machine was busy) and at 400 to 600 of
+// 8 KiB (3.3 to 5 MB; 200 to 400 took 0.8 to 1.4 times, 600 0.6 to 0.7).
+// So for this a file weighs as much as 384 bytes, and 10,000 such files
+// are needed.
+constexpr long long kBytesLikeAFileAhead = 384;
+constexpr long long kLeastGain = 10000;
+// Each thread takes its share of the start (its stack, its tables, the
+// pages they fault in): on trees of 3,000 to 4,000 files' worth of serial
+// work 8 threads were slower than 4 (lib/: 0.95 to 1.4 times the serial
+// time against 0.75 to 1.0, in four sets), from 5,000 they were not. So a
+// thread past four is started for each 750 files' worth.
+constexpr long long kWorkPerThread = 750;
 
 // A lookup costs about 2.8 microseconds here (4,000 targets 11 ms), the
 // serial scan of a tiny file about 10 and of an 8 KiB one 50: a sample of
@@ -53,13 +66,17 @@ unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets) {
     bytes = static_cast<long long>(static_cast<double>(targets.sizedBytes) / static_cast<double>(targets.sized) *
                                    static_cast<double>(targets.count));
   }
-  if (static_cast<long long>(targets.count) + bytes / kBytesLikeAFile < kLeastWork) return 1;
+  long long files = static_cast<long long>(targets.count);
+  if (files + bytes / kBytesLikeAFileAhead < kLeastGain) return 1;
   // The file's own scan is then the run's length, and a worker that holds
   // its record ahead only adds the memory and the replay: with one file of
-  // 25 % and 50 % of the bytes among 2,000, 8 threads took 0.6 and 0.9 times
-  // the serial time; of 75 % and 93 %, 1.1 and 1.3 times.
+  // 25 %, 40 % and 50 % of the bytes among 2,000, 8 threads took 0.7, 0.7
+  // and 1.0 times the serial time; of 60 % and 75 %, 1.1 and 1.3 times; of
+  // 93 %, 12 and 15 threads 1.4 times.
   if (targets.largest * 2 > targets.sizedBytes) return 1;
-  return threads;
+  long long worth = (files + bytes / kBytesLikeAFile) / kWorkPerThread;
+  if (worth < kFewestThreads) worth = kFewestThreads;
+  return static_cast<long long>(threads) < worth ? threads : static_cast<unsigned>(worth);
 }
 
 // The sizes of every step-th target from the first, or with between those

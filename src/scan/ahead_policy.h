@@ -16,12 +16,13 @@ struct TargetsAtHand {
 };
 
 // The threads to scan with when asked threads are asked for (1: the serial
-// run). Fewer than four threads lose to one, and so do runs of less than
-// about 30 ms of serial work (files and bytes together, the bytes of all
-// targets reckoned from those looked up); one file that holds more than
-// half the bytes looked up bounds the run by its own scan. Beyond eight
-// threads the thread that commits the records is the bound and more of
-// them only cost, so at most eight are used.
+// run). Fewer than four threads lose to one, and so do runs of several
+// thousand tiny files or a few MB (files and bytes together, the bytes of
+// all targets reckoned from those looked up); one file that holds more
+// than half the bytes looked up bounds the run by its own scan. Past four,
+// a thread is used for each further share of work that pays for its start,
+// and beyond eight the thread that commits the records is the bound and
+// more of them only cost, so at most eight are used.
 unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets);
 
 // The most ThreadsToScanWith gives for asked, whatever the targets: 1 below

@@ -25,13 +25,21 @@ TEST(ThreadsToScanWith, Table) {
       {"four are worth it", 4, 55000, 1024, 22 * kMB, 3 * kMB, 4},
       {"up to eight as asked", 6, 7355, 1024, 14 * kMB, 400000, 6},
       {"more than eight gain nothing", 15, 55000, 1024, 22 * kMB, 3 * kMB, 8},
-      {"the most that can be asked", 256, 490, 490, 6 * kMB, 200000, 8},
+      {"the most that can be asked", 256, 490, 490, 60 * kMB, 2 * kMB, 8},
       {"many tiny files, sizes sampled", 15, 100000, 1024, 150000, 600, 8},
-      {"4,000 tiny files", 8, 4000, 4000, 600000, 600, 8},
+      {"4,000 tiny files", 8, 4000, 4000, 600000, 600, 1},
+      {"7,000 tiny files", 8, 7000, 1024, 153600, 600, 1},
+      {"10,000 tiny files", 8, 10000, 1024, 153600, 600, 8},
+      {"400 files of 8 KiB", 8, 400, 400, 3300000, 9000, 1},
+      {"600 files of 8 KiB: four threads", 8, 600, 600, 5100000, 9000, 4},
       {"1,000 tiny files", 8, 1000, 1000, 150000, 600, 1},
+      {"lib/: four threads for 3,660 files' worth", 15, 490, 490, 6500000, 403000, 4},
+      {"a thread past four for each 750 files' worth", 8, 4000, 1024, 614400, 600, 6},
+      {"eight from 6,000 files' worth", 15, 4500, 4500, 3072000, 600, 8},
+      {"fewer asked than the work is worth", 5, 5000, 1024, 1500000, 600, 5},
       {"128 ordinary files", 8, 128, 128, 2500000, 90000, 1},
-      {"few files but many bytes", 8, 40, 40, 10 * kMB, 400000, 8},
-      {"many files, no size known", 8, 5000, 0, 0, 0, 8},
+      {"few files but many bytes", 8, 40, 40, 20 * kMB, 800000, 8},
+      {"many files, no size known", 8, 12000, 0, 0, 0, 8},
       {"few files, no size known", 8, 40, 0, 0, 0, 1},
       {"one target", 15, 1, 1, 24 * kMB, 24 * kMB, 1},
       {"one file of 500 MB among small ones", 15, 2001, 2001, 539 * kMB, 500 * kMB, 1},
@@ -131,14 +139,14 @@ TEST(LookAtTargets, TargetsBetweenTheSamplesAreSizedWhenTheyAreFewAndNotSmall) {
 TEST(ThreadsForTargets, DecidesByTheSizesOnDisk) {
   TempDir dir;
   NameList targets;
-  const size_t kMB = 1000 * 1000;  // 7 MB in all: 3,400 files' worth of work
+  const size_t kMB = 1000 * 1000;  // 7 MB in all: 3,400 files' worth of work, for 4 threads
   ListAdd(targets, dir.Write("large.c", std::string(3 * kMB, 'x')).c_str());
   ListAdd(targets, dir.Write("small.c", "int a;\n").c_str());
   ListAdd(targets, dir.Write("other.c", std::string(2 * kMB, 'z')).c_str());
   EXPECT_EQ(ThreadsForTargets(2, targets), 1u);
   EXPECT_EQ(ThreadsForTargets(8, targets), 1u);  // large.c holds most of the bytes
   dir.Write("small.c", std::string(2 * kMB, 'y'));
-  EXPECT_EQ(ThreadsForTargets(8, targets), 8u);
-  EXPECT_EQ(ThreadsForTargets(15, targets), 8u);
+  EXPECT_EQ(ThreadsForTargets(8, targets), 4u);
+  EXPECT_EQ(ThreadsForTargets(15, targets), 4u);
   ListReset(targets);
 }

@@ -710,9 +710,11 @@ def print_threads(reports, out):
             p("%-14s %s" % ("", line))
 
 
-# A count is slower than another when its median and its fastest run both
-# take more than this share longer: on this shared machine one run in a few
-# is slowed by others' work, more often so for more threads.
+# A count is slower than another when its median takes more than this
+# share longer and even its fastest run is slower than the other's median:
+# on a shared machine the runs of a parallel count spread far (a half and
+# more under load, two commands of the same count 1.25 apart), so a
+# difference of medians alone is noise.
 SLOWER_BY = 0.05
 
 
@@ -722,23 +724,22 @@ def slower_counts(rows, one, processors):
     choice) that the default was slower than; one line "none" when there
     are none."""
     def slower(a, b):
-        return a["wall"] > b["wall"] * (1 + SLOWER_BY) and a["min"] > b["min"] * (1 + SLOWER_BY)
+        return a["wall"] > b["wall"] * (1 + SLOWER_BY) and a["min"] > b["wall"]
 
     found = []
     for row in rows:
         o = one[row["who"]]
         if row is not o and slower(row, o):
-            found.append("slower than one thread: %s (%.2f, fastest %.2f)"
-                         % (row["label"], row["wall"] / o["wall"], row["min"] / o["min"]))
+            found.append("slower than one thread: %s (%.2f times its median, the fastest run %.2f times)"
+                         % (row["label"], row["wall"] / o["wall"], row["min"] / o["wall"]))
     for default in (r for r in rows if r["zem"]["threads"] is None and not r["zem"]["always"]):
         for row in rows:
             n = row["zem"]["threads"]
             if row["who"] == default["who"] and not row["zem"]["always"] and n is not None and n < processors \
                     and slower(default, row):
-                found.append("default slower than %s (%.2f, fastest %.2f)"
-                             % (row["label"], default["wall"] / row["wall"], default["min"] / row["min"]))
-    return found or ["slower than one thread, or default slower than a smaller count: none (by %d %%)"
-                     % (100 * SLOWER_BY)]
+                found.append("default slower than %s (%.2f times its median, the fastest run %.2f times)"
+                             % (row["label"], default["wall"] / row["wall"], default["min"] / row["wall"]))
+    return found or ["slower than one thread, or default slower than a smaller count: none"]
 
 
 def spread(xs):

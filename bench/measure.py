@@ -145,6 +145,7 @@ class Result:
         self.cpu = []
         self.user = []
         self.sys = []
+        self.faults = []
         self.rss_kib = []
         self.status = []
         self.timed_out = False
@@ -154,8 +155,8 @@ class Result:
 
 
 def run_once(argv, cwd, stdin_path, stdout_path, stderr_path, timeout, env):
-    """Runs argv; returns (wall s, (user s, system s), peak RSS KiB, exit
-    status or None when it was given up at the timeout).
+    """Runs argv; returns (wall s, (user s, system s, page faults), peak RSS
+    KiB, exit status or None when it was given up at the timeout).
 
     The command runs under /usr/bin/time, which only reports the peak RSS:
     a child forked from this Python process would carry Python's own RSS
@@ -202,7 +203,7 @@ def run_once(argv, cwd, stdin_path, stdout_path, stderr_path, timeout, env):
         with open(stderr_path, "rb") as f:
             err = f.read(400).decode("utf-8", "replace").strip()
         log("%s: exit status %s %s" % (os.path.basename(argv[6]), status, err))
-    return wall, (usage.ru_utime, usage.ru_stime), rss, status
+    return wall, (usage.ru_utime, usage.ru_stime, usage.ru_minflt + usage.ru_majflt), rss, status
 
 
 def sha_file(path):
@@ -433,6 +434,7 @@ def measure_tree(tree, args, repeat, timeout, peers):
                 res.wall.append(wall)
                 res.user.append(cpu[0])
                 res.sys.append(cpu[1])
+                res.faults.append(cpu[2])
                 res.cpu.append(cpu[0] + cpu[1])
                 res.rss_kib.append(rss)
                 res.status.append(status)
@@ -674,10 +676,11 @@ def print_threads(reports, out):
     p()
     p("== thread counts (CommentBCPL=on; medians of alternating runs; spread = (max-min)/median;")
     p("   /1: against the one-thread run of the same program; min: the fastest run;")
-    p("   cpu = user + sys; always: ZEMRAK_SCAN_AHEAD=always, the count as asked) ==")
-    p("%-14s %-26s %8s %6s %5s %5s %8s %5s %7s %7s %7s %5s %8s %5s" % (
+    p("   cpu = user + sys; faults: page faults, thousands; always: ZEMRAK_SCAN_AHEAD=always, the count")
+    p("   as asked) ==")
+    p("%-14s %-26s %8s %6s %5s %5s %8s %5s %7s %7s %7s %5s %8s %5s %7s" % (
         "tree", "command", "wall", "spread", "/1", "/cat", "min", "/1", "user", "sys", "cpu", "/1",
-        "peak RSS", "/1"))
+        "peak RSS", "/1", "faults"))
     for report in reports:
         res = report["results"]
         cat = median(res["cat"].wall) if "cat" in res else float("nan")
@@ -691,7 +694,7 @@ def print_threads(reports, out):
             r = res[label]
             rows.append({"label": label, "who": label.split()[0], "zem": zem, "wall": median(r.wall),
                          "min": min(r.wall), "spread": spread(r.wall), "user": median(r.user),
-                         "sys": median(r.sys), "cpu": median(r.cpu),
+                         "sys": median(r.sys), "cpu": median(r.cpu), "faults": median(r.faults),
                          "rss": max(r.rss_kib) / 1024 if r.rss_kib else float("nan"),
                          "bad": any(x != 0 for x in r.status)})
         one = {}
@@ -702,10 +705,10 @@ def print_threads(reports, out):
             one.setdefault(row["who"], row)
         for row in rows:
             o = one[row["who"]]
-            p("%-14s %-26s %7.3fs %5.0f%% %5.2f %5.2f %7.3fs %5.2f %6.3fs %6.3fs %6.3fs %5.2f %4.0f MiB %5.2f%s" % (
+            p("%-14s %-26s %7.3fs %5.0f%% %5.2f %5.2f %7.3fs %5.2f %6.3fs %6.3fs %6.3fs %5.2f %4.0f MiB %5.2f %6.1fk%s" % (
                 "", row["label"], row["wall"], 100 * row["spread"], row["wall"] / o["wall"], row["wall"] / cat,
                 row["min"], row["min"] / o["min"], row["user"], row["sys"], row["cpu"], row["cpu"] / o["cpu"],
-                row["rss"], row["rss"] / o["rss"], "  exit status not 0" if row["bad"] else ""))
+                row["rss"], row["rss"] / o["rss"], row["faults"] / 1000, "  exit status not 0" if row["bad"] else ""))
         for line in slower_counts(rows, one, report["threads"]):
             p("%-14s %s" % ("", line))
 

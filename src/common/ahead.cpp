@@ -63,20 +63,17 @@ AheadClaimed AheadClaim(AheadWork& work, std::unique_lock<std::mutex>& guard, si
 void AheadPublish(AheadWork& work, size_t job, void* result, size_t bytes) {
   std::lock_guard<std::mutex> guard(work.lock);
   AheadJob& j = work.jobs[job];
-  if (job >= work.turn.load(std::memory_order_relaxed)) {
-    j.result = result;
-    j.bytes = bytes;
-    work.held.fetch_add(bytes);
-    int expected = kAheadClaimed;
-    if (j.state.compare_exchange_strong(expected, kAheadReady)) {
-      if (work.consumerWaitsFor == job) work.consumerWake.notify_one();
-      return;
-    }
-    work.held.fetch_sub(bytes);
-    j.result = nullptr;
+  j.result = result;
+  j.bytes = bytes;
+  work.held.fetch_add(bytes);
+  int expected = kAheadClaimed;
+  if (j.state.compare_exchange_strong(expected, kAheadReady)) {
+    if (work.consumerWaitsFor == job) work.consumerWake.notify_one();
+    return;
   }
-  // The consumer went past it, or did it itself: never needed.
-  j.state.store(kAheadTaken);
+  // The consumer did it itself or went past it: never needed.
+  work.held.fetch_sub(bytes);
+  j.result = nullptr;
   if (result != nullptr) work.giveBack(work.context, result);
 }
 
@@ -85,23 +82,11 @@ void AheadAskChore(AheadWork& work) {
   if (work.helpersWaiting > 0) work.helpersWake.notify_one();
 }
 
-void* AheadTake(AheadWork& work, size_t job, bool wait) {
+void* AheadTake(AheadWork& work, size_t job) {
   if (work.stopped || job >= work.count) return nullptr;
   AheadJob& j = work.jobs[job];
-  for (;;) {
-    int expected = kAheadWaiting;
-    if (j.state.compare_exchange_strong(expected, kAheadTaken) || expected == kAheadTaken) return nullptr;
-    if (expected == kAheadReady && j.state.compare_exchange_strong(expected, kAheadTaken)) break;
-    if (expected != kAheadClaimed) continue;
-    if (!wait) {
-      if (j.state.compare_exchange_strong(expected, kAheadTaken)) return nullptr;
-      continue;
-    }
-    std::unique_lock<std::mutex> guard(work.lock);
-    work.consumerWaitsFor = job;
-    work.consumerWake.wait(guard, [&] { return j.state.load() != kAheadClaimed; });
-    work.consumerWaitsFor = SIZE_MAX;
-  }
+  int state = j.state.exchange(kAheadTaken);
+  if (state != kAheadReady) return nullptr;
   void* result = j.result;
   j.result = nullptr;
   work.held.fetch_sub(j.bytes);
@@ -116,9 +101,7 @@ void AheadPass(AheadWork& work) {
     // One still being made is given back by its helper, which sees the
     // turn gone past it.
     AheadJob& j = work.jobs[turn];
-    int expected = kAheadWaiting;
-    if (!j.state.compare_exchange_strong(expected, kAheadTaken) && expected == kAheadReady &&
-        j.state.compare_exchange_strong(expected, kAheadTaken)) {
+    if (j.state.exchange(kAheadTaken) == kAheadReady) {
       work.held.fetch_sub(j.bytes);
       if (j.result != nullptr) work.giveBack(work.context, j.result);
       j.result = nullptr;

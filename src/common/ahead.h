@@ -1,20 +1,21 @@
 // Work done ahead of its turn. A consumer needs the results of jobs
 // 0, 1, 2, ... in that order; helper threads each claim the next job not
 // begun, within a window past the consumer's turn, and publish its result.
-// At a job's turn the consumer takes the result, waits for one being made,
-// or does the job itself when none was begun. On the stop everything held
-// is given back.
+// At a job's turn the consumer takes the result when it is made, and does
+// the job itself otherwise. It never waits for a helper: a consumer that
+// waits for the job being made rides the helpers' front from then on, each
+// job ready only when its helper is done, where doing one itself gets it
+// ahead of them again. On the stop everything held is given back.
 //
 // The states of a job and the function that moves it:
 //   waiting -> claimed  a helper begins it (AheadClaim)
 //   waiting -> taken    the consumer gets there first (AheadTake, AheadPass)
 //   claimed -> ready    its result is made, or none (AheadPublish)
-//   claimed -> taken    the consumer does it itself rather than wait
-//                       (AheadTake with waiting off); the result is given
-//                       back when it comes (AheadPublish)
+//   claimed -> taken    the consumer does it itself (AheadTake, AheadPass);
+//                       the result is given back when it comes (AheadPublish)
 //   ready   -> taken    the consumer takes the result (AheadTake), or went
-//                       past the job (AheadPass, AheadPublish) or stopped
-//                       (AheadStop): the result is given back
+//                       past the job (AheadPass) or stopped (AheadStop): the
+//                       result is given back
 #pragma once
 
 #include <atomic>
@@ -86,15 +87,15 @@ void AheadAskChore(AheadWork& work);
 // ---- On the consumer ----
 
 // The result of job (at or after the turn), which the consumer then owns.
-// None when the consumer is to do the job itself: never begun, taken
-// before, not made, or the work stopped. With wait off, a job a helper is
-// making is left to the consumer too (its result is given back).
-void* AheadTake(AheadWork& work, size_t job, bool wait = true);
+// None when the consumer is to do the job itself: not begun, still being
+// made, taken before, not made, or the work stopped.
+void* AheadTake(AheadWork& work, size_t job);
 
 // The consumer is done with the job at its turn and moves on to the next.
 void AheadPass(AheadWork& work);
 
-// Waits until the jobs before end are made or taken (for tests).
+// Waits until the jobs before end are made or taken (for tests: each is
+// then taken as made).
 void AheadWaitFor(AheadWork& work, size_t end);
 
 // Stops the helpers, waits for them to end and gives back every result

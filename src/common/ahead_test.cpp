@@ -75,10 +75,11 @@ void Release(Numbers& n) {
 }
 
 // The consumer walks every job in order, taking what was made and doing
-// the rest itself; every result is the job's own, helpers stay within the
-// window and the bytes held, each claims in increasing order and no job is
-// claimed twice. Jobs a helper failed, and jobs the consumer passes without
-// taking, come to nothing or back.
+// the rest itself (now and then it lets the helpers get ahead); every
+// result is the job's own, helpers stay within the window and the bytes
+// held, each claims in increasing order and no job is claimed twice. Jobs a
+// helper failed, and jobs the consumer passes without taking, come to
+// nothing or back.
 TEST(Ahead, JobsAreTakenInOrderAndEveryResultComesBackOnce) {
   Numbers n;
   n.failEvery = 7;
@@ -87,6 +88,7 @@ TEST(Ahead, JobsAreTakenInOrderAndEveryResultComesBackOnce) {
   ASSERT_EQ(AheadStart(n.work, 4, MakeNumbers, &n), 4u);
   size_t taken = 0, doneHere = 0, failedTaken = 0;
   for (size_t i = 0; i < 2000; ++i) {
+    if (i % 100 == 0) AheadWaitFor(n.work, i + 4);
     if (i % 50 == 49) {  // passed over without a look
       AheadPass(n.work);
       continue;
@@ -151,34 +153,34 @@ TEST(Ahead, TheConsumerDoesAJobNobodyBegan) {
   AheadRelease(none.work);  // twice is no fault
 }
 
-// At a job a helper is making, the consumer waits for its result; told not
-// to wait, it does the job itself and the result is given back when it
-// comes.
-TEST(Ahead, TheConsumerWaitsForAJobBeingMadeOrDoesItItself) {
-  for (bool wait : {true, false}) {
-    SCOPED_TRACE(wait ? "waiting" : "not waiting");
+// At a job a helper is still making, the consumer does the job itself and
+// the result is given back when it comes. AheadWaitFor waits for it.
+TEST(Ahead, AJobStillBeingMadeIsTheConsumersUnlessWaitedFor) {
+  for (bool waitFor : {true, false}) {
+    SCOPED_TRACE(waitFor ? "waited for" : "not waited for");
     Numbers n;
     n.holdJob = 0;
     Prepare(n, 1, 1, 1);
     ASSERT_EQ(AheadStart(n.work, 1, MakeNumbers, &n), 1u);
     WaitUntilHolding(n);
-    if (wait) {
+    if (waitFor) {
       std::atomic<bool> released{false};
       std::thread releaser([&] {
         released = true;
         Release(n);
       });
-      EXPECT_EQ(AheadTake(n.work, 0), reinterpret_cast<void*>(1));
+      AheadWaitFor(n.work, 1);
       EXPECT_TRUE(released.load());  // it came back only after the result was made
       releaser.join();
+      EXPECT_EQ(AheadTake(n.work, 0), reinterpret_cast<void*>(1));
     } else {
-      EXPECT_EQ(AheadTake(n.work, 0, false), nullptr);
+      EXPECT_EQ(AheadTake(n.work, 0), nullptr);
       Release(n);
     }
     AheadPass(n.work);
     AheadRelease(n.work);
     EXPECT_EQ(n.made.load(), 1u);
-    EXPECT_EQ(n.givenBack.load(), wait ? 0u : 1u);
+    EXPECT_EQ(n.givenBack.load(), waitFor ? 0u : 1u);
   }
 }
 

@@ -48,10 +48,13 @@
 //                         (StartScanningAhead)
 //   claimed  -> ready     the record is made, or none when the file was not
 //                         read (WorkerLoop)
+//   claimed  -> taken     the same as from waiting: the committing thread
+//                         never waits for a worker; the record is released
+//                         when it comes (WorkerLoop, GiveBackRecord)
 //   ready    -> taken     the committing thread replays it
 //                         (CommitScannedAhead), or the driver went past it
-//                         (TargetDone, WorkerLoop) or the workers were
-//                         stopped (StopWorkers): the record is released
+//                         (TargetDone) or the workers were stopped
+//                         (StopWorkers): the record is released
 //                         (GiveBackRecord)
 #include "scan/parallel.h"
 
@@ -651,7 +654,10 @@ int CommitScannedAhead(const char* name) {
     if (found == run.places.end() || found->second < head) return -1;
     place = found->second;
   }
-  // None when not scanned ahead: scanned here, now.
+  // None when not scanned ahead, or still being scanned: scanned here, now.
+  // Whole tree, 8 threads, 3 sets of 7 runs: waiting for the worker's
+  // record instead took 3.01 / 2.97 / 3.55 s against 2.72 / 2.78 / 3.23 s,
+  // and met a file still being scanned 673 times against 119.
   ScanRecord* r = static_cast<ScanRecord*>(AheadTake(run.work, place));
   if (r == nullptr) return -1;
   int result = -1;

@@ -49,8 +49,9 @@
 //   claimed  -> ready     the record is made, or none when the file was not
 //                         read (WorkerLoop)
 //   claimed  -> taken     the same as from waiting: the committing thread
-//                         never waits for a worker; the record is released
-//                         when it comes (WorkerLoop, GiveBackRecord)
+//                         never waits for a worker. The worker's scan ends
+//                         at its next statement (RecordStatement) and the
+//                         record is released (WorkerLoop, GiveBackRecord)
 //   ready    -> taken     the committing thread replays it
 //                         (CommitScannedAhead), or the driver went past it
 //                         (TargetDone) or the workers were stopped
@@ -259,6 +260,8 @@ struct Recording {
   LocalNames asked;    // the names answered "no" since the last include
   LocalNames guessed;  // the names answered "yes" on a guess
   uint32_t target = 0;  // the target at whose turn the file is replayed
+  // The target's job: taken when the committing thread got there first.
+  const std::atomic<int>* job = nullptr;
 };
 
 bool RecordIsTypeWord(void* context, const char* text, size_t length, uint32_t hash) {
@@ -304,9 +307,12 @@ void RecordTagLine(void* context, uint32_t line, const char* name) {
 
 void RecordAsmLine(void* context, uint32_t line) { RecordAsm(*static_cast<Recording*>(context)->record, line); }
 
+// A scan the committing thread has begun itself is not needed: it ends at
+// the next statement, as ESC would end it, and its record is released.
 bool RecordStatement(void* context) {
-  RecordStatementStart(*static_cast<Recording*>(context)->record);
-  return false;
+  Recording& s = *static_cast<Recording*>(context);
+  RecordStatementStart(*s.record);
+  return s.job->load(std::memory_order_relaxed) == kAheadTaken;
 }
 
 void RecordIncludeLine(void* context, const char*, const char* name, bool quoted) {
@@ -464,6 +470,7 @@ void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
   r.mark = SharedNamesMark(*SharedTypeWords);
   s.record = &r;
   s.target = r.target;
+  s.job = &run.work.jobs[i].state;
   SplitTagFields(r.shownName.c_str(), s.tagFields);
   LocalClear(s.own);
   LocalClear(s.asked);

@@ -30,6 +30,8 @@
 enum AheadState : int { kAheadWaiting, kAheadClaimed, kAheadReady, kAheadTaken };
 
 struct AheadJob {
+  // A helper may read it while it makes the job: taken means the result
+  // will not be used.
   std::atomic<int> state{kAheadWaiting};
   void* result = nullptr;  // when ready: the result, or none
   size_t bytes = 0;        // what the result holds, counted against heldLimit

@@ -19,7 +19,6 @@
 #include "scan/parallel.h"
 #include "scan/source_file.h"
 #include "targets/command_line.h"
-#include "targets/file_search.h"
 #include "targets/name_list.h"
 
 static const char kProfileName[] = "zemrak.ini";
@@ -118,7 +117,6 @@ int ZemrakMain(int argc, char** argv) {
   LoadSettings(profile.c_str());
 
   unsigned threads = ThreadsForRun();
-  ListingHelpers = (ScanAheadAlways() ? threads : ThreadsWorthStarting(threads)) - 1;
   ParseCommandLine(argc, argv);
   if (TargetFiles.first == nullptr) {
     ReportError(kMsgNoFileFound);

@@ -26,8 +26,7 @@ struct TargetsAtHand {
 unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets);
 
 // The most ThreadsToScanWith gives for asked, whatever the targets: 1 below
-// four, at most eight. Also the threads that list the folders of a /s
-// search, before the targets are known.
+// four, at most eight.
 unsigned ThreadsWorthStarting(unsigned asked);
 
 // Counts the targets and looks up sizes: of an even sample of 256 of them

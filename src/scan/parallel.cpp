@@ -39,19 +39,27 @@
 //    the committing thread runs short of either, every worker is stopped
 //    and every record released (GiveBack); the run goes on serially.
 //
-// The states of a target's slot and the function that moves it:
+// Each target is a job of the run's work ahead (common/ahead.h), in the
+// driver's order. Its states and the function here that moves each:
 //   waiting  -> claimed   a worker takes it (WorkerLoop)
 //   waiting  -> taken     the committing thread gets there first and scans
-//                         the file itself (CommitScannedAhead)
+//                         the file itself (CommitScannedAhead), the driver
+//                         went past it (TargetDone), or the file is excluded
+//                         (StartScanningAhead)
 //   claimed  -> ready     the record is made, or none when the file was not
-//                         read (Publish)
+//                         read (WorkerLoop)
+//   claimed  -> taken     the same as from waiting: the committing thread
+//                         never waits for a worker. The worker's scan ends
+//                         at its next statement (RecordStatement) and the
+//                         record is released (WorkerLoop, GiveBackRecord)
 //   ready    -> taken     the committing thread replays it
 //                         (CommitScannedAhead), or the driver went past it
-//                         (TargetDone, Publish): the record is released
+//                         (TargetDone) or the workers were stopped
+//                         (StopWorkers): the record is released
+//                         (GiveBackRecord)
 #include "scan/parallel.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -60,7 +68,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/helper_threads.h"
+#include "common/ahead.h"
 #include "common/memory.h"
 #include "common/messages.h"
 #include "common/report.h"
@@ -252,6 +260,8 @@ struct Recording {
   LocalNames asked;    // the names answered "no" since the last include
   LocalNames guessed;  // the names answered "yes" on a guess
   uint32_t target = 0;  // the target at whose turn the file is replayed
+  // The target's job: taken when the committing thread got there first.
+  const std::atomic<int>* job = nullptr;
 };
 
 bool RecordIsTypeWord(void* context, const char* text, size_t length, uint32_t hash) {
@@ -297,9 +307,12 @@ void RecordTagLine(void* context, uint32_t line, const char* name) {
 
 void RecordAsmLine(void* context, uint32_t line) { RecordAsm(*static_cast<Recording*>(context)->record, line); }
 
+// A scan the committing thread has begun itself is not needed: it ends at
+// the next statement, as ESC would end it, and its record is released.
 bool RecordStatement(void* context) {
-  RecordStatementStart(*static_cast<Recording*>(context)->record);
-  return false;
+  Recording& s = *static_cast<Recording*>(context);
+  RecordStatementStart(*s.record);
+  return s.job->load(std::memory_order_relaxed) == kAheadTaken;
 }
 
 void RecordIncludeLine(void* context, const char*, const char* name, bool quoted) {
@@ -358,13 +371,6 @@ ScanEffects CommitEffects;
 
 // ---- The run -----------------------------------------------------------------
 
-enum SlotState : int { kWaiting, kClaimed, kReady, kTaken };
-
-struct Slot {
-  std::atomic<int> state{kWaiting};
-  ScanRecord* record = nullptr;  // when ready: the record, or none when the file was not read
-};
-
 // Workers go at most window targets ahead of the committing thread, and
 // hold at most this many bytes of records (the target it needs next is
 // always scanned). Whole tree, BCPL on, 8 threads, large blocks given back:
@@ -375,8 +381,6 @@ constexpr size_t kRecordBytesHeld = size_t{48} << 20;
 struct Run {
   std::vector<std::string> paths;  // the targets in the driver's order; read-only
   std::unordered_map<std::string, size_t> places;  // the committing thread's
-  Slot* slots = nullptr;
-  size_t window = 0;
   bool avoiding = false;
   FileId avoid{};  // the tags file as it was at the start: never read ahead
   // The committing thread's: the tags file when the run made it, known
@@ -386,15 +390,8 @@ struct Run {
   TagTemplate tagTemplate;  // OutputFormat taken apart
   Guesses guesses;
 
-  HelperThreads workers;  // its lock guards what follows, unless atomic
-  std::condition_variable committerWake;
-  std::atomic<size_t> head{0};  // the target the driver is at
-  size_t nextClaim = 0;
-  size_t workersWaiting = 0;
-  size_t wakeAt = SIZE_MAX;  // the head at which waiting workers have room again
-  size_t committerWaitsFor = SIZE_MAX;
+  AheadWork work;  // a job for each target; its lock guards what follows
   bool serial = false;  // the workers were stopped: the rest is scanned serially
-  std::atomic<size_t> heldBytes{0};
   // Records done with: the committing thread gives no memory back to the
   // system (its munmap and the shootdowns that follow would cost it more
   // than the worker). Small ones are kept for the workers' next files (at
@@ -424,7 +421,7 @@ void PutSpare(Run& run, ScanRecord* r) {
   } else if (run.released.size() < run.released.capacity()) {
     run.released.push_back(r);
     run.releasedBytes += bytes;
-    if (run.releasedBytes > kReleasedBytesHeld && run.workersWaiting > 0) run.workers.wake.notify_one();
+    if (run.releasedBytes > kReleasedBytesHeld) AheadAskChore(run.work);
   } else {
     FreeRecord(r);
   }
@@ -441,7 +438,7 @@ void TakeReleased(Run& run, std::vector<ScanRecord*>& freeing) {
 ScanRecord* TakeSpare(Run& run) {
   ScanRecord* r = nullptr;
   {
-    std::lock_guard<std::mutex> guard(run.workers.lock);
+    std::lock_guard<std::mutex> guard(run.work.lock);
     if (!run.spare.empty()) {
       r = run.spare.back();
       run.spare.pop_back();
@@ -473,6 +470,7 @@ void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
   r.mark = SharedNamesMark(*SharedTypeWords);
   s.record = &r;
   s.target = r.target;
+  s.job = &run.work.jobs[i].state;
   SplitTagFields(r.shownName.c_str(), s.tagFields);
   LocalClear(s.own);
   LocalClear(s.asked);
@@ -488,50 +486,8 @@ void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
   for (size_t k = 0; k < RecordAddCount(r); ++k) NoteAdder(*s.guesses, RecordAddKey(r, k), r.target);
 }
 
-// Hands the record of target i (or none) to the committing thread. Never
-// allocates.
-void Publish(Run& run, size_t i, ScanRecord* r) {
-  std::lock_guard<std::mutex> guard(run.workers.lock);
-  Slot& slot = run.slots[i];
-  if (i < run.head.load(std::memory_order_relaxed) || run.serial) {
-    // The driver went past it while it was scanned: never needed.
-    PutSpare(run, r);
-    slot.state.store(kTaken);
-    return;
-  }
-  slot.record = r;
-  run.heldBytes.fetch_add(RecordBytes(r));
-  slot.state.store(kReady);
-  if (run.committerWaitsFor == i) run.committerWake.notify_one();
-}
-
-// The next target to scan ahead, under the lock; false when the worker is
-// to end.
-bool Claim(Run& run, std::unique_lock<std::mutex>& guard, size_t& i, std::vector<ScanRecord*>& freeing) {
-  for (;;) {
-    size_t head = run.head.load(std::memory_order_relaxed);
-    if (run.nextClaim < head) run.nextClaim = head;
-    const size_t count = run.paths.size();
-    if (run.workers.stop || head >= count) return false;
-    if (run.releasedBytes > kReleasedBytesHeld) {
-      TakeReleased(run, freeing);
-      return true;
-    }
-    if (run.nextClaim < count && run.nextClaim < head + run.window &&
-        (run.nextClaim == head || run.heldBytes.load(std::memory_order_relaxed) < kRecordBytesHeld)) {
-      i = run.nextClaim++;
-      TakeReleased(run, freeing);
-      return true;
-    }
-    // Woken when half the window is free again, or the committing thread
-    // moved on when it was the bytes held: not for every step.
-    size_t wakeAt = run.nextClaim >= head + run.window ? run.nextClaim - run.window / 2 : head + 1;
-    if (wakeAt < run.wakeAt) run.wakeAt = wakeAt;
-    ++run.workersWaiting;
-    run.workers.wake.wait(guard);
-    --run.workersWaiting;
-  }
-}
+// A record no longer needed, under the lock.
+void GiveBackRecord(void* run, void* record) { PutSpare(*static_cast<Run*>(run), static_cast<ScanRecord*>(record)); }
 
 void WorkerLoop(void* argument) {
   Run& run = *static_cast<Run*>(argument);
@@ -551,24 +507,25 @@ void WorkerLoop(void* argument) {
       size_t i = SIZE_MAX;
       SharedNamesPrepare(*SharedTypeWords);
       {
-        std::unique_lock<std::mutex> guard(run.workers.lock);
-        if (!Claim(run, guard, i, freeing)) break;
+        // Either way, the records released are taken to be freed outside
+        // the lock.
+        std::unique_lock<std::mutex> guard(run.work.lock);
+        if (AheadClaim(run.work, guard, i) == kAheadEnd) break;
+        TakeReleased(run, freeing);
       }
       for (ScanRecord* done : freeing) FreeRecord(done);
       freeing.clear();
       if (i == SIZE_MAX) continue;
-      int expected = kWaiting;
-      if (!run.slots[i].state.compare_exchange_strong(expected, kClaimed)) continue;
       claimed = i;
       r = TakeSpare(run);
       if (ReadTarget(run, i, *r)) {
         RecordScan(run, i, s, *r);
       } else {
-        std::lock_guard<std::mutex> guard(run.workers.lock);
+        std::lock_guard<std::mutex> guard(run.work.lock);
         PutSpare(run, r);
         r = nullptr;
       }
-      Publish(run, i, r);
+      AheadPublish(run.work, i, r, RecordBytes(r));
       r = nullptr;
       claimed = SIZE_MAX;
     }
@@ -582,7 +539,7 @@ void WorkerLoop(void* argument) {
     t.pendingChar = 0;
     FreeRecord(r);
     for (ScanRecord* done : freeing) FreeRecord(done);
-    if (claimed != SIZE_MAX) Publish(run, claimed, nullptr);
+    if (claimed != SIZE_MAX) AheadPublish(run.work, claimed, nullptr, 0);
   }
   LocalRelease(s.own);
   LocalRelease(s.asked);
@@ -592,16 +549,11 @@ void WorkerLoop(void* argument) {
 // The records taken by the committing thread are its own until it puts them
 // back; the rest it may release at any time.
 void StopWorkers(Run& run) {
-  StopHelpers(run.workers);
-  for (size_t i = 0; i < run.paths.size(); ++i) {
-    FreeRecord(run.slots[i].record);
-    run.slots[i].record = nullptr;
-  }
+  AheadStop(run.work);
   for (ScanRecord* r : run.spare) FreeRecord(r);
   run.spare.clear();
   for (ScanRecord* r : run.released) FreeRecord(r);
   run.released.clear();
-  run.heldBytes.store(0);
   PlatformFreeTable(run.guesses.slots, (run.guesses.mask + 1) * sizeof(GuessSlot));
   run.guesses.slots = nullptr;
   run.serial = true;
@@ -700,7 +652,7 @@ bool IsTagsFileMadeByTheRun(Run& run, const ScanRecord& r) {
 int CommitScannedAhead(const char* name) {
   Run& run = *TheRun;
   if (run.serial) return -1;
-  size_t head = run.head.load(std::memory_order_relaxed);
+  size_t head = run.work.turn.load(std::memory_order_relaxed);
   size_t place;
   if (head < run.paths.size() && run.paths[head] == name) {
     place = head;
@@ -709,24 +661,14 @@ int CommitScannedAhead(const char* name) {
     if (found == run.places.end() || found->second < head) return -1;
     place = found->second;
   }
-  Slot& slot = run.slots[place];
-  for (;;) {
-    int expected = kWaiting;
-    // Not scanned ahead yet: scanned here, now.
-    if (slot.state.compare_exchange_strong(expected, kTaken) || expected == kTaken) return -1;
-    if (expected == kReady && slot.state.compare_exchange_strong(expected, kTaken)) break;
-    if (expected == kClaimed) {
-      std::unique_lock<std::mutex> guard(run.workers.lock);
-      run.committerWaitsFor = place;
-      run.committerWake.wait(guard, [&] { return slot.state.load() != kClaimed; });
-      run.committerWaitsFor = SIZE_MAX;
-    }
-  }
-  ScanRecord* r = slot.record;
-  slot.record = nullptr;
-  run.heldBytes.fetch_sub(RecordBytes(r));
+  // None when not scanned ahead, or still being scanned: scanned here, now.
+  // Whole tree, 8 threads, 3 sets of 7 runs: waiting for the worker's
+  // record instead took 3.01 / 2.97 / 3.55 s against 2.72 / 2.78 / 3.23 s,
+  // and met a file still being scanned 673 times against 119.
+  ScanRecord* r = static_cast<ScanRecord*>(AheadTake(run.work, place));
+  if (r == nullptr) return -1;
   int result = -1;
-  if (r != nullptr && !IsTagsFileMadeByTheRun(run, *r)) {
+  if (!IsTagsFileMadeByTheRun(run, *r)) {
     // The serial run holds the file open while it is scanned.
     int held = PlatformTakeHandle();
     if (held == -1) {
@@ -738,7 +680,7 @@ int CommitScannedAhead(const char* name) {
       result = 1;
     }
   }
-  std::lock_guard<std::mutex> guard(run.workers.lock);
+  std::lock_guard<std::mutex> guard(run.work.lock);
   PutSpare(run, r);
   return result;
 }
@@ -747,7 +689,7 @@ int CommitScannedAhead(const char* name) {
 void ReleaseRun(Run* run) {
   if (run == nullptr) return;
   PlatformFreeTable(run->guesses.slots, (run->guesses.mask + 1) * sizeof(GuessSlot));
-  delete[] run->slots;
+  AheadRelease(run->work);
   delete run;
   SharedNamesDestroy(SharedTypeWords);
   SharedTypeWords = nullptr;
@@ -762,12 +704,14 @@ Run* MakeRun(unsigned threads, const NameList& targets) {
       run->places.emplace(node->name, run->paths.size());
       run->paths.emplace_back(node->name);
     }
-    run->slots = new Slot[run->paths.size() + 1];
     size_t workers = threads - 1;
-    run->window = 32 * workers + 64;
+    AheadPrepare(run->work, run->paths.size(), 32 * workers + 64);
+    run->work.heldLimit = kRecordBytesHeld;
+    run->work.giveBack = GiveBackRecord;
+    run->work.context = run;
     run->spareKept = 4 * workers + 8;
     run->spare.reserve(run->spareKept);
-    run->releasedRoom = run->window + run->spareKept;
+    run->releasedRoom = run->work.window + run->spareKept;
     run->released.reserve(run->releasedRoom);
   } catch (const std::bad_alloc&) {
     ReleaseRun(run);
@@ -806,7 +750,7 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
   if (run == nullptr) return false;
   for (size_t i = 0; i < run->paths.size(); ++i) {
     // An excluded file is never read.
-    if (ListContains(DoneFiles, run->paths[i].c_str())) run->slots[i].state.store(kTaken);
+    if (ListContains(DoneFiles, run->paths[i].c_str())) run->work.jobs[i].state.store(kAheadTaken);
   }
   run->avoiding = PlatformOutputFileId(Settings.OutputFileName, run->avoid);
   CompileTagTemplate(Settings.OutputFormat != nullptr ? Settings.OutputFormat : "", run->tagTemplate);
@@ -822,7 +766,7 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
   PlatformReturnLargeBlocks();
 
   // With no worker started, the run is serial from the start.
-  if (StartHelpers(run->workers, threads - 1, WorkerLoop, run) == 0) {
+  if (AheadStart(run->work, threads - 1, WorkerLoop, run) == 0) {
     StopScanningAhead();
     return false;
   }
@@ -832,44 +776,9 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
   return true;
 }
 
-void TargetDone() {
-  Run& run = *TheRun;
-  std::lock_guard<std::mutex> guard(run.workers.lock);
-  size_t head = run.head.load(std::memory_order_relaxed);
-  if (head < run.paths.size()) {
-    Slot& slot = run.slots[head];
-    int expected = kWaiting;
-    if (!slot.state.compare_exchange_strong(expected, kTaken) && expected == kReady &&
-        slot.state.compare_exchange_strong(expected, kTaken)) {
-      // Done before its turn (an include reached it under another spelling
-      // first, or it was passed over): its record is never replayed. One
-      // still being made is released by its worker, which sees the head
-      // gone past it.
-      run.heldBytes.fetch_sub(RecordBytes(slot.record));
-      PutSpare(run, slot.record);
-      slot.record = nullptr;
-    }
-  }
-  run.head.store(head + 1);
-  if (run.workersWaiting > 0 && head + 1 >= run.wakeAt) {
-    run.wakeAt = SIZE_MAX;
-    run.workers.wake.notify_all();
-  }
-}
+void TargetDone() { AheadPass(TheRun->work); }
 
-void WaitForScansAhead() {
-  Run& run = *TheRun;
-  size_t end = run.paths.size() < run.window ? run.paths.size() : run.window;
-  std::unique_lock<std::mutex> guard(run.workers.lock);
-  for (size_t i = 0; i < end && !run.serial; ++i) {
-    run.committerWaitsFor = i;
-    run.committerWake.wait(guard, [&] {
-      int state = run.slots[i].state.load();
-      return state == kReady || state == kTaken;
-    });
-  }
-  run.committerWaitsFor = SIZE_MAX;
-}
+void WaitForScansAhead() { AheadWaitFor(TheRun->work, TheRun->work.window); }
 
 void StopScanningAhead() {
   Run* run = TheRun;

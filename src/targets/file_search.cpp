@@ -1,14 +1,10 @@
 #include "targets/file_search.h"
 
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "common/helper_threads.h"
 #include "common/split_path.h"
 #include "common/text.h"
 #include "common/wildcard.h"
@@ -24,24 +20,6 @@ struct Listing {
   std::vector<DirEntry> entries;
 };
 std::unordered_map<std::string, Listing>* searchListings = nullptr;
-
-// With ListingHelpers, threads list the directories the search will come
-// to while it is busy with earlier ones, in the order it comes to them.
-// The search takes a listing from them, or lists the directory itself when
-// none has begun it. The directories do not change while the command line
-// is read, so who lists one makes no difference.
-struct Prefetch {
-  enum State { kQueued, kListing, kListed };
-  struct Entry {
-    State state = kQueued;
-    Listing listing;
-  };
-  HelperThreads helpers;           // its lock guards what follows
-  std::condition_variable listed;  // for the search
-  std::deque<std::string> queue;   // the next directory first
-  std::unordered_map<std::string, Entry> entries;
-};
-Prefetch* prefetch = nullptr;
 
 // Only .c and .h files are sources, in either case; the extension is the
 // last dot of the name and what follows it.
@@ -81,93 +59,6 @@ std::string ListedPath(const std::string& baseDir, const std::string& name, char
   return path;
 }
 
-// The subdirectory paths of a listing that the search goes into, in order.
-void SubdirectoriesOf(const std::string& baseDir, const std::vector<DirEntry>& entries,
-                      std::vector<std::string>& out) {
-  out.clear();
-  for (const DirEntry& entry : entries) {
-    if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') continue;
-    if (!UsableInPath(entry.name)) continue;
-    out.push_back(ListedPath(baseDir, entry.name, HostSeparator()));
-  }
-}
-
-// Queues the subdirectories to be listed next, the first first. Under the lock.
-void QueueSubdirectories(Prefetch& p, const std::vector<std::string>& dirs) {
-  bool added = false;
-  for (size_t i = dirs.size(); i > 0; --i) {
-    if (!p.entries.emplace(dirs[i - 1], Prefetch::Entry()).second) continue;
-    p.queue.push_front(dirs[i - 1]);
-    added = true;
-  }
-  if (added) p.helpers.wake.notify_all();
-}
-
-thread_local bool listingAhead = false;
-
-// Stops the helpers and waits for them: what they hold is given back.
-void StopListingAhead() { StopHelpers(prefetch->helpers); }
-
-// Installed while helpers list ahead: the search itself ran short of
-// handles, and the helpers, which may hold some, stop (once).
-bool GiveBackHandles() {
-  if (listingAhead || prefetch == nullptr || !HelpersRunning(prefetch->helpers)) return false;
-  StopListingAhead();
-  return true;
-}
-
-void ListAhead(void* argument) {
-  listingAhead = true;
-  Prefetch& p = *static_cast<Prefetch*>(argument);
-  std::vector<std::string> dirs;
-  std::unique_lock<std::mutex> guard(p.helpers.lock);
-  for (;;) {
-    p.helpers.wake.wait(guard, [&] { return p.helpers.stop || !p.queue.empty(); });
-    if (p.helpers.stop) return;
-    std::string dir = std::move(p.queue.front());
-    p.queue.pop_front();
-    auto found = p.entries.find(dir);
-    if (found == p.entries.end() || found->second.state != Prefetch::kQueued) continue;
-    found->second.state = Prefetch::kListing;
-    guard.unlock();
-    Listing listing;
-    listing.listed = PlatformListDirectory(dir.c_str(), listing.entries);
-    SubdirectoriesOf(dir, listing.entries, dirs);
-    guard.lock();
-    Prefetch::Entry& entry = p.entries[dir];
-    entry.listing = std::move(listing);
-    entry.state = Prefetch::kListed;
-    QueueSubdirectories(p, dirs);
-    p.listed.notify_all();
-  }
-}
-
-// The listing of baseDir, from the helpers when one has it or is making it.
-bool ListDirectory(const std::string& baseDir, std::vector<DirEntry>& entries) {
-  if (prefetch != nullptr) {
-    Prefetch& p = *prefetch;
-    std::unique_lock<std::mutex> guard(p.helpers.lock);
-    auto found = p.entries.find(baseDir);
-    if (found == p.entries.end()) found = p.entries.emplace(baseDir, Prefetch::Entry()).first;
-    // Other entries may be added meanwhile: the element stays where it is.
-    Prefetch::Entry& entry = found->second;
-    if (entry.state == Prefetch::kListing) p.listed.wait(guard, [&] { return entry.state == Prefetch::kListed; });
-    // A listing a helper could not make (it may have been short of
-    // handles) is made again here.
-    if (entry.state == Prefetch::kListed && entry.listing.listed) {
-      entries = std::move(entry.listing.entries);
-      return true;
-    }
-    entry.state = Prefetch::kListing;
-  }
-  bool listed = PlatformListDirectory(baseDir.c_str(), entries);
-  if (prefetch != nullptr) {
-    std::lock_guard<std::mutex> guard(prefetch->helpers.lock);
-    prefetch->entries[baseDir].state = Prefetch::kListed;
-  }
-  return listed;
-}
-
 // One directory of the search: its subdirectories first, depth first, in
 // listing order, then its own files. The listing is read whole once and
 // serves both steps.
@@ -181,22 +72,16 @@ void SearchDirectory(NameList& list, const std::string& baseDir, const std::stri
     auto known = searchListings->find(baseDir);
     if (known == searchListings->end()) {
       std::vector<DirEntry> entries;
-      bool listed = ListDirectory(baseDir, entries);
+      bool listed = PlatformListDirectory(baseDir.c_str(), entries);
       known = searchListings->emplace(baseDir, Listing{listed, std::move(entries)}).first;
     }
     if (!known->second.listed) return;
     listing = &known->second.entries;
-  } else if (!ListDirectory(baseDir, ownEntries)) {
+  } else if (!PlatformListDirectory(baseDir.c_str(), ownEntries)) {
     return;
   }
   const std::vector<DirEntry>& entries = *listing;
 
-  if (Settings.SearchSubDir == 1 && prefetch != nullptr) {
-    std::vector<std::string> dirs;
-    SubdirectoriesOf(baseDir, entries, dirs);
-    std::lock_guard<std::mutex> guard(prefetch->helpers.lock);
-    QueueSubdirectories(*prefetch, dirs);
-  }
   if (Settings.SearchSubDir == 1) {
     for (const DirEntry& entry : entries) {
       if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') continue;
@@ -246,25 +131,11 @@ void ExpandFileSpec(NameList& list, const char* spec) {
   SearchDirectory(list, baseDir, pattern);
 }
 
-unsigned ListingHelpers = 0;
-
 void BeginSpecBatch() {
   if (searchListings == nullptr) searchListings = new std::unordered_map<std::string, Listing>;
-  if (prefetch == nullptr && ListingHelpers > 0 && Settings.SearchSubDir == 1) {
-    prefetch = new Prefetch;
-    // With none started, the search lists every directory itself.
-    StartHelpers(prefetch->helpers, ListingHelpers, ListAhead, prefetch);
-    PlatformSetHandlesShortHook(GiveBackHandles);
-  }
 }
 
 void EndSpecBatch() {
-  if (prefetch != nullptr) {
-    PlatformSetHandlesShortHook(nullptr);
-    StopListingAhead();
-    delete prefetch;
-    prefetch = nullptr;
-  }
   delete searchListings;
   searchListings = nullptr;
 }

@@ -17,6 +17,3 @@ void ExpandFileSpec(NameList& list, const char* spec);
 void BeginSpecBatch();
 void EndSpecBatch();
 
-// Threads that list directories ahead of a batch's search with
-// SearchSubDir; 0 (the default) lists each as the search comes to it.
-extern unsigned ListingHelpers;

@@ -228,36 +228,3 @@ TEST(ExpandFileSpec, BatchListsEachDirectoryOnce) {
   ListReset(list);
 }
 
-// With threads listing the directories ahead, a batch finds the same paths
-// in the same order as the search alone: a tree of many directories, under
-// two specs, the second finding its listings kept.
-TEST(ExpandFileSpec, DirectoriesListedAheadGiveTheSameOrder) {
-  TempDir dir;
-  for (int a = 0; a < 12; ++a) {
-    for (int b = 0; b < 6; ++b) {
-      std::string sub = "d" + std::to_string(a) + "/e" + std::to_string(b) + "/";
-      dir.Write(sub + "f.c", "");
-      dir.Write(sub + "g.h", "");
-      if (b % 2 == 0) dir.Write(sub + "deeper/h.c", "");
-    }
-    dir.Write("d" + std::to_string(a) + "/top.c", "");
-  }
-  ResetRunState(dir.path.c_str(), "");
-  WritableSettings.SearchSubDir = 1;
-  auto search = [&](unsigned helpers) {
-    ListingHelpers = helpers;
-    NameList list;
-    BeginSpecBatch();
-    ExpandFileSpec(list, "*.c");
-    ExpandFileSpec(list, "*.h");
-    EndSpecBatch();
-    ListingHelpers = 0;
-    Paths held = HeldNames(list);
-    ListReset(list);
-    return held;
-  };
-  Paths alone = search(0);
-  ASSERT_EQ(alone.size(), 12u * (6 + 6 + 3 + 1));
-  for (unsigned helpers : {1u, 3u, 8u}) EXPECT_EQ(search(helpers), alone) << helpers << " helpers";
-  ResetRunState();
-}

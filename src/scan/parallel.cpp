@@ -87,18 +87,28 @@ void AddSharedTypeWord(const char* text, size_t length, uint32_t hash) {
   }
 }
 
-// ---- A small set of names, one scan's own ----------------------------------
+// ---- The names one scan has asked about or made -----------------------------
+// Each name is held once, with what the scan knows of it: made a type word
+// by this file, answered "yes" on a guess, or answered "no" (only until the
+// next include, which may add it: a "no" holds while its mark is the set's
+// askedMark).
+
+constexpr uint32_t kOwnName = 0;
+constexpr uint32_t kGuessedName = 1;
+constexpr uint32_t kFirstAskedMark = 2;
 
 struct LocalNames {
   struct Slot {
     uint32_t hash;
     uint32_t ref;    // 1 + offset in store of the length byte
     uint32_t epoch;  // the slot is in use only when this is the set's epoch
+    uint32_t mark;   // kOwnName, kGuessedName, or the askedMark of a "no"
   };
   Slot* slots = nullptr;
   size_t mask = 0;
   size_t count = 0;
   uint32_t epoch = 1;  // emptying the set moves it on, so no slot is cleared
+  uint32_t askedMark = kFirstAskedMark;
   RecordBuffer store;
 };
 
@@ -115,6 +125,7 @@ void LocalRelease(LocalNames& set) {
 }
 
 void LocalClear(LocalNames& set) {
+  set.askedMark = kFirstAskedMark;
   if (set.count == 0) return;
   if (++set.epoch == 0) {
     std::memset(set.slots, 0, (set.mask + 1) * sizeof(LocalNames::Slot));
@@ -124,7 +135,8 @@ void LocalClear(LocalNames& set) {
   set.store.used = 0;
 }
 
-// The slot of text, or the empty slot where it would go.
+// The slot of text, or the empty slot where it would go (its epoch not the
+// set's).
 LocalNames::Slot* LocalFind(const LocalNames& set, const char* text, size_t length, uint32_t hash) {
   for (size_t i = hash & set.mask;; i = (i + 1) & set.mask) {
     LocalNames::Slot* slot = &set.slots[i];
@@ -136,14 +148,14 @@ LocalNames::Slot* LocalFind(const LocalNames& set, const char* text, size_t leng
   }
 }
 
-bool LocalContains(const LocalNames& set, const char* text, size_t length, uint32_t hash) {
-  return LocalFind(set, text, length, hash)->epoch == set.epoch;
-}
-
-// Adds text; false when it was there already. Throws when memory runs out.
-bool LocalAdd(LocalNames& set, const char* text, size_t length, uint32_t hash) {
-  LocalNames::Slot* slot = LocalFind(set, text, length, hash);
-  if (slot->epoch == set.epoch) return false;
+// Gives text, whose slot LocalFind gave, the mark. Throws when memory runs
+// out.
+void LocalMark(LocalNames& set, LocalNames::Slot* slot, const char* text, size_t length, uint32_t hash,
+               uint32_t mark) {
+  if (slot->epoch == set.epoch) {
+    slot->mark = mark;
+    return;
+  }
   if ((set.count + 1) * 2 > set.mask + 1) {
     size_t oldCount = set.mask + 1;
     auto* slots = static_cast<LocalNames::Slot*>(std::calloc(oldCount * 2, sizeof(LocalNames::Slot)));
@@ -172,11 +184,11 @@ bool LocalAdd(LocalNames& set, const char* text, size_t length, uint32_t hash) {
   slot->hash = hash;
   slot->ref = static_cast<uint32_t>(store.used) + 1;
   slot->epoch = set.epoch;
+  slot->mark = mark;
   store.data[store.used] = static_cast<unsigned char>(length);
   std::memcpy(store.data + store.used + 1, text, length);
   store.used += length + 1;
   ++set.count;
-  return true;
 }
 
 // ---- Guesses: the names records add before their turn -----------------------
@@ -248,17 +260,16 @@ struct Recording {
   Guesses* guesses = nullptr;
   const TagTemplate* tagTemplate = nullptr;  // the tag lines are built as they are recorded
   TagFields tagFields;                       // of the file's name
-  LocalNames own;      // the names this file made type words
-  LocalNames asked;    // the names answered "no" since the last include
-  LocalNames guessed;  // the names answered "yes" on a guess
+  LocalNames names;     // what this file made type words, guessed and was told "no"
   uint32_t target = 0;  // the target at whose turn the file is replayed
 };
 
 bool RecordIsTypeWord(void* context, const char* text, size_t length, uint32_t hash) {
   Recording& s = *static_cast<Recording*>(context);
-  bool yes = LocalContains(s.own, text, length, hash) || SharedNamesContains(*SharedTypeWords, text, length, hash) ||
-             LocalContains(s.guessed, text, length, hash);
-  if (yes || LocalContains(s.asked, text, length, hash)) {
+  LocalNames::Slot* slot = LocalFind(s.names, text, length, hash);
+  bool held = slot->epoch == s.names.epoch;
+  bool yes = (held && slot->mark < kFirstAskedMark) || SharedNamesContains(*SharedTypeWords, text, length, hash);
+  if (yes || (held && slot->mark == s.names.askedMark)) {
     RecordAnswer(*s.record, yes);
     return yes;
   }
@@ -267,10 +278,8 @@ bool RecordIsTypeWord(void* context, const char* text, size_t length, uint32_t h
   if (first != 0 && first - 1 < s.target) {
     yes = true;
     kind = kRecordGuess;
-    LocalAdd(s.guessed, text, length, hash);
-  } else {
-    LocalAdd(s.asked, text, length, hash);
   }
+  LocalMark(s.names, slot, text, length, hash, yes ? kGuessedName : s.names.askedMark);
   RecordQuestion(*s.record, kind, RecordAnswer(*s.record, yes), text, length, hash);
   return yes;
 }
@@ -281,7 +290,10 @@ void RecordAddTypeWord(void* context, const char* text, size_t length, uint32_t 
   Recording& s = *static_cast<Recording*>(context);
   // A name already a type word, or added before by this file, is added
   // again to no effect.
-  if (SharedNamesContains(*SharedTypeWords, text, length, hash) || !LocalAdd(s.own, text, length, hash)) return;
+  if (SharedNamesContains(*SharedTypeWords, text, length, hash)) return;
+  LocalNames::Slot* slot = LocalFind(s.names, text, length, hash);
+  if (slot->epoch == s.names.epoch && slot->mark == kOwnName) return;
+  LocalMark(s.names, slot, text, length, hash, kOwnName);
   RecordAdd(*s.record, text, length, hash, GuessKey(text, length, hash));
 }
 
@@ -306,7 +318,7 @@ void RecordIncludeLine(void* context, const char*, const char* name, bool quoted
   Recording& s = *static_cast<Recording*>(context);
   RecordInclude(*s.record, name, std::strlen(name), quoted);
   // What the included file adds is seen from here on.
-  LocalClear(s.asked);
+  ++s.names.askedMark;
 }
 
 const ScanEffects RecordingEffects = {RecordIsTypeWord, HashOnly,        RecordAddTypeWord, RecordTagLine,
@@ -474,9 +486,7 @@ void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
   s.record = &r;
   s.target = r.target;
   SplitTagFields(r.shownName.c_str(), s.tagFields);
-  LocalClear(s.own);
-  LocalClear(s.asked);
-  LocalClear(s.guessed);
+  LocalClear(s.names);
   SourceFrame frame{};
   InputOpenText(frame, r.text, r.length);
   frame.name = run.paths[i].c_str();
@@ -544,9 +554,7 @@ void WorkerLoop(void* argument) {
   std::vector<ScanRecord*> freeing;
   try {
     freeing.reserve(run.releasedRoom);
-    LocalInit(s.own);
-    LocalInit(s.asked);
-    LocalInit(s.guessed);
+    LocalInit(s.names);
     for (;;) {
       size_t i = SIZE_MAX;
       SharedNamesPrepare(*SharedTypeWords);
@@ -584,9 +592,7 @@ void WorkerLoop(void* argument) {
     for (ScanRecord* done : freeing) FreeRecord(done);
     if (claimed != SIZE_MAX) Publish(run, claimed, nullptr);
   }
-  LocalRelease(s.own);
-  LocalRelease(s.asked);
-  LocalRelease(s.guessed);
+  LocalRelease(s.names);
 }
 
 // The records taken by the committing thread are its own until it puts them

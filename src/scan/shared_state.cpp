@@ -11,15 +11,15 @@
 
 namespace {
 
-bool SerialIsTypeWord(void*, const char* text, size_t length, uint32_t hash) {
+bool RealIsTypeWord(void*, const char* text, size_t length, uint32_t hash) {
   return ListContains(TypeNames, text, length, hash) != 0;
 }
 
-uint32_t SerialPrepareTypeWord(void*, const char* text, size_t length) {
+uint32_t RealPrepareTypeWord(void*, const char* text, size_t length) {
   return ListPrefetch(TypeNames, text, length);
 }
 
-void SerialAddTypeWord(void*, const char* text, size_t length, uint32_t hash) {
+void RealAddTypeWord(void*, const char* text, size_t length, uint32_t hash) {
   ListAdd(TypeNames, text, length, hash);
 }
 
@@ -37,10 +37,8 @@ void RealInclude(void*, const char* includer, const char* name, bool quoted) {
 
 }  // namespace
 
-const ScanEffects SerialEffects = {SerialIsTypeWord, SerialPrepareTypeWord, SerialAddTypeWord, RealTag,
-                                   RealAsm,          RealEscapeStops,       RealInclude};
-
-const ScanEffects* RunEffects = &SerialEffects;
+const ScanEffects RealEffects = {RealIsTypeWord, RealPrepareTypeWord, RealAddTypeWord, RealTag,
+                                 RealAsm,        RealEscapeStops,     RealInclude};
 
 bool EscapeStop(const char* name) {
   if (EscapeHeld() == 0) return false;

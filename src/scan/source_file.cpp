@@ -88,7 +88,7 @@ static int OpenAndScan(const char* name) {
     InputClose(frame);
     return 1;
   }
-  ScanFrame(frame, RunEffects, nullptr);
+  ScanFrame(frame, &RealEffects, nullptr);
   InputClose(frame);
   return 1;
 }

@@ -818,6 +818,8 @@ void TargetDone() {
     }
   }
   run.head.store(head + 1);
+  // Every worker waits for room, so none is looking up a type word.
+  if (run.workersWaiting == run.workers.threads.size()) ListFreeOutgrown(TypeNames);
   if (run.workersWaiting > 0 && head + 1 >= run.wakeAt) {
     run.wakeAt = SIZE_MAX;
     run.workers.wake.notify_all();

@@ -142,11 +142,14 @@ void ListPrefetch(const NameList& list, uint32_t hash) {
 // millions of macro names must not cost a heap block each.
 // A block of the host's table memory; memory that ran out is asked back
 // once before the run ends.
-static void* TableOrDie(size_t bytes) {
+// With orNull, nullptr instead of the end of the run.
+static void* TableOrDie(size_t bytes, bool orNull = false) {
   for (;;) {
     void* block = PlatformAllocTable(bytes);
     if (block != nullptr) return block;
-    if (!GiveBackMemory()) DieOfMemory();
+    if (GiveBackMemory()) continue;
+    if (orNull) return nullptr;
+    DieOfMemory();
   }
 }
 
@@ -156,9 +159,14 @@ static size_t arenaLeft = 0;
 static void* ArenaAlloc(size_t size) {
   size = (size + alignof(NameNode) - 1) & ~(alignof(NameNode) - 1);
   if (size > arenaLeft) {
-    // Large blocks, so that the host can back them with large pages too.
+    // Large blocks, so that the host can back them with large pages too;
+    // when memory is short, small ones.
     size_t block = size > (8u << 20) ? size : (8u << 20);
-    arenaNext = static_cast<char*>(TableOrDie(block));
+    arenaNext = static_cast<char*>(TableOrDie(block, true));
+    if (arenaNext == nullptr) {
+      block = (size + 0xFFFF) & ~size_t{0xFFFF};
+      arenaNext = static_cast<char*>(TableOrDie(block));
+    }
     arenaLeft = block;
   }
   void* p = arenaNext;
@@ -171,11 +179,13 @@ static bool SameText(const NameNode* node, const char* text, size_t length) {
   return node->length == length && std::memcmp(node->name, text, length) == 0;
 }
 
-static NameIndex* NewIndex(size_t slotCount) {
+static NameIndex* NewIndex(size_t slotCount, bool orNull = false) {
   // Four bits for each slot: few texts not held find both of theirs set.
   size_t words = slotCount >= kFilteredSlots ? slotCount / 16 : 0;
   size_t bytes = sizeof(NameIndex) + slotCount * sizeof(IndexSlot) + words * sizeof(uint64_t);
-  NameIndex* index = new (TableOrDie(bytes)) NameIndex();
+  void* block = TableOrDie(bytes, orNull);
+  if (block == nullptr) return nullptr;
+  NameIndex* index = new (block) NameIndex();
   index->mask = slotCount - 1;
   index->slots = reinterpret_cast<IndexSlot*>(index + 1);
   if (words != 0) {
@@ -206,9 +216,10 @@ static void Publish(NameIndex* index, IndexSlot* slot, uint32_t hash, uint32_t n
 }
 
 // A table of twice the slots, published; the old one is released unless
-// the list is shared.
-static NameIndex* IndexGrow(NameList& list, NameIndex* old) {
-  NameIndex* index = NewIndex((old->mask + 1) * 2);
+// the list is shared. With orNull, nullptr when memory ran short.
+static NameIndex* IndexGrow(NameList& list, NameIndex* old, bool orNull) {
+  NameIndex* index = NewIndex((old->mask + 1) * 2, orNull);
+  if (index == nullptr) return nullptr;
   // Read after the memory was had: running short may have ended the sharing.
   index->sharing = old->sharing;
   index->added.store(old->added.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -308,8 +319,12 @@ void ListAdd(NameList& list, const char* text, size_t length, uint32_t hash) {
     return;
   }
   if ((index->occupied + 1) * 4 > (index->mask + 1) * 3) {
-    index = IndexGrow(list, index);
-    found = IndexProbe(index, text, length, hash);
+    // Short of memory, a fuller table does, up to 15 slots in 16.
+    NameIndex* larger = IndexGrow(list, index, (index->occupied + 1) * 16 <= (index->mask + 1) * 15);
+    if (larger != nullptr) {
+      index = larger;
+      found = IndexProbe(index, text, length, hash);
+    }
   }
   uint32_t number = index->added.load(std::memory_order_relaxed);
   Publish(index, found.slot, hash, number, node);

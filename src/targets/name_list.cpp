@@ -69,7 +69,7 @@ static void Remember(Sharing* sharing, uint32_t hash, uint32_t number) {
   sharing->recent[RecentBit(hash) >> 6] |= uint64_t{1} << (RecentBit(hash) & 63);
 }
 
-// One table, its slots and its filter in the same block after it.
+// One table.
 struct NameIndex {
   // What readers look at.
   size_t mask;  // slot count - 1, the count a power of two
@@ -87,7 +87,6 @@ struct NameIndex {
   std::atomic<uint32_t> added;   // distinct texts ever added, stored after each is published
   Sharing* sharing;     // while shared
   NameIndex* outgrown;  // the tables this one replaced, while shared
-  size_t bytes;
 };
 
 // An index of this many slots and more gets a filter.
@@ -122,21 +121,18 @@ uint32_t NameHash(const char* text, size_t length) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+static inline void PrefetchSlots(const NameList& list, uint32_t hash) {
+  const NameIndex* index = list.index.load(std::memory_order_acquire);
+  if (index != nullptr) __builtin_prefetch(&index->slots[hash & index->mask]);
+}
+
 uint32_t ListPrefetch(const NameList& list, const char* text, size_t length) {
   uint32_t hash = NameHash(text, length);
-  ListPrefetch(list, hash);
+  PrefetchSlots(list, hash);
   return hash;
 }
 
-void ListPrefetch(const NameList& list, uint32_t hash) {
-  const NameIndex* index = list.index.load(std::memory_order_acquire);
-  if (index == nullptr) return;
-  // A probe that ends at an empty slot (every new text's) goes on for a few
-  // slots: the next line too. An add writes the filter's word.
-  __builtin_prefetch(&index->slots[hash & index->mask]);
-  __builtin_prefetch(&index->slots[(hash + 4) & index->mask]);
-  if (index->filter != nullptr) __builtin_prefetch(&FilterWord(index, hash), 1);
-}
+void ListPrefetch(const NameList& list, uint32_t hash) { PrefetchSlots(list, hash); }
 
 // Nodes of lists that are never released come from large blocks: a list of
 // millions of macro names must not cost a heap block each.
@@ -179,33 +175,40 @@ static bool SameText(const NameNode* node, const char* text, size_t length) {
   return node->length == length && std::memcmp(node->name, text, length) == 0;
 }
 
-static NameIndex* NewIndex(size_t slotCount, bool orNull = false) {
-  // Four bits for each slot: few texts not held find both of theirs set.
-  size_t words = slotCount >= kFilteredSlots ? slotCount / 16 : 0;
-  size_t bytes = sizeof(NameIndex) + slotCount * sizeof(IndexSlot) + words * sizeof(uint64_t);
-  void* block = TableOrDie(bytes, orNull);
-  if (block == nullptr) return nullptr;
-  NameIndex* index = new (block) NameIndex();
-  index->mask = slotCount - 1;
-  index->slots = reinterpret_cast<IndexSlot*>(index + 1);
-  if (words != 0) {
-    index->filter = reinterpret_cast<std::atomic<uint64_t>*>(index->slots + slotCount);
-    index->filterMask = words - 1;
-  }
-  index->bytes = bytes;
-  return index;
-}
-
 static void FreeIndexes(NameIndex* index) {
   while (index != nullptr) {
     NameIndex* older = index->outgrown;
-    PlatformFreeTable(index, index->bytes);
+    PlatformFreeTable(index->slots, (index->mask + 1) * sizeof(IndexSlot));
+    if (index->filter != nullptr) PlatformFreeTable(index->filter, (index->filterMask + 1) * sizeof(uint64_t));
+    PlatformFreeTable(index, sizeof(NameIndex));
     index = older;
   }
 }
 
+// The slots and the filter are blocks of their own, whose sizes the host
+// can back with large pages exactly.
+static NameIndex* NewIndex(size_t slotCount, bool orNull = false) {
+  void* block = TableOrDie(sizeof(NameIndex), orNull);
+  if (block == nullptr) return nullptr;
+  NameIndex* index = new (block) NameIndex();
+  index->mask = slotCount - 1;
+  index->slots = static_cast<IndexSlot*>(TableOrDie(slotCount * sizeof(IndexSlot), orNull));
+  // Four bits for each slot: few texts not held find both of theirs set.
+  size_t words = slotCount >= kFilteredSlots ? slotCount / 16 : 0;
+  if (index->slots != nullptr && words != 0) {
+    index->filter = static_cast<std::atomic<uint64_t>*>(TableOrDie(words * sizeof(uint64_t), orNull));
+    index->filterMask = words - 1;
+  }
+  if (index->slots == nullptr || (words != 0 && index->filter == nullptr)) {
+    if (index->slots == nullptr) index->mask = 0;
+    FreeIndexes(index);
+    return nullptr;
+  }
+  return index;
+}
+
 // Publishes text's slot, whose node is the first with that text.
-static void Publish(NameIndex* index, IndexSlot* slot, uint32_t hash, uint32_t number, NameNode* node) {
+static inline __attribute__((always_inline)) void Publish(NameIndex* index, IndexSlot* slot, uint32_t hash, uint32_t number, NameNode* node) {
   slot->hash.store(hash, std::memory_order_relaxed);
   slot->number.store(number, std::memory_order_relaxed);
   if (index->filter != nullptr) {

@@ -34,7 +34,7 @@ void ResetRunState(const char* currentDir, const char* programDir) {
   ListReset(TypeNames);
   CurrentFrame() = nullptr;
   // A frame a test makes itself is scanned for real.
-  ThisScanThread().effects = &RealEffects;
+  ThisScanThread().effects = RunEffects;
   PendingChar() = 0;
   ResetTagWriter();
   FakeConsoleReset();

@@ -5,11 +5,10 @@
 // writes, prints and follows is what the serial run does, byte for byte,
 // because of these invariants:
 //
-// 1. Type words only grow, and only the committing thread adds them (to
-//    TypeNames, in the run's order; the workers look it up meanwhile,
-//    ListShare). So a "yes" a worker read from the names already
-//    committed, or from the names its own file added before, holds at the
-//    file's turn.
+// 1. Type words only grow, and only the committing thread adds them
+//    (SharedTypeWords, in the run's order). So a "yes" a worker read from
+//    the names already committed, or from the names its own file added
+//    before, holds at the file's turn.
 // 2. A "no" is kept in the record (once for each name between two
 //    includes: in between, only the file itself adds names) and checked at
 //    its place in the replay: it holds unless the name was added since the
@@ -72,9 +71,21 @@
 #include "scan/scan_record.h"
 #include "scan/shared_state.h"
 #include "scan/source_file.h"
-#include "targets/name_list.h"
+#include "targets/shared_names.h"
 
 namespace {
+
+// The type words of the run while it is parallel: the committing thread
+// adds to them, the workers read them.
+SharedNames* SharedTypeWords = nullptr;
+
+// Adds a type word on the committing thread; memory that runs out is first
+// asked back from the workers.
+void AddSharedTypeWord(const char* text, size_t length, uint32_t hash) {
+  while (!SharedNamesAdd(*SharedTypeWords, text, length, hash)) {
+    if (!GiveBackMemory()) DieOfMemory();
+  }
+}
 
 // ---- The names one scan has asked about or made -----------------------------
 // Each name is held once, with what the scan knows of it: made a type word
@@ -257,7 +268,7 @@ bool RecordIsTypeWord(void* context, const char* text, size_t length, uint32_t h
   Recording& s = *static_cast<Recording*>(context);
   LocalNames::Slot* slot = LocalFind(s.names, text, length, hash);
   bool held = slot->epoch == s.names.epoch;
-  bool yes = (held && slot->mark < kFirstAskedMark) || ListContains(TypeNames, text, length, hash);
+  bool yes = (held && slot->mark < kFirstAskedMark) || SharedNamesContains(*SharedTypeWords, text, length, hash);
   if (yes || (held && slot->mark == s.names.askedMark)) {
     RecordAnswer(*s.record, yes);
     return yes;
@@ -279,7 +290,7 @@ void RecordAddTypeWord(void* context, const char* text, size_t length, uint32_t 
   Recording& s = *static_cast<Recording*>(context);
   // A name already a type word, or added before by this file, is added
   // again to no effect.
-  if (ListContains(TypeNames, text, length, hash)) return;
+  if (SharedNamesContains(*SharedTypeWords, text, length, hash)) return;
   LocalNames::Slot* slot = LocalFind(s.names, text, length, hash);
   if (slot->epoch == s.names.epoch && slot->mark == kOwnName) return;
   LocalMark(s.names, slot, text, length, hash, kOwnName);
@@ -326,9 +337,9 @@ bool ReplayIsTypeWord(void* context, const char* text, size_t length, uint32_t h
   if (p.asked < p.liveFrom) return RecordedAnswer(*p.record, p.asked++);
   // From here on the scan is real.
   ScanThreadState& t = ThisScanThread();
-  t.effects = &RealEffects;
+  t.effects = RunEffects;
   t.context = nullptr;
-  return RealEffects.isTypeWord(nullptr, text, length, hash);
+  return RunEffects->isTypeWord(nullptr, text, length, hash);
 }
 
 void PassAdd(void*, const char*, size_t, uint32_t) {}
@@ -338,6 +349,24 @@ bool PassStatement(void*) { return false; }
 void PassInclude(void*, const char*, const char*, bool) {}
 
 const ScanEffects ReplayEffects = {ReplayIsTypeWord, HashOnly, PassAdd, PassTag, PassAsm, PassStatement, PassInclude};
+
+// ---- The committing thread's real table -------------------------------------
+
+bool CommitIsTypeWord(void*, const char* text, size_t length, uint32_t hash) {
+  return SharedNamesContains(*SharedTypeWords, text, length, hash);
+}
+
+uint32_t CommitPrepareTypeWord(void*, const char* text, size_t length) {
+  uint32_t hash = NameHash(text, length);
+  SharedNamesPrefetch(*SharedTypeWords, hash);
+  return hash;
+}
+
+void CommitAddTypeWord(void*, const char* text, size_t length, uint32_t hash) {
+  AddSharedTypeWord(text, length, hash);
+}
+
+ScanEffects CommitEffects;
 
 // ---- The run -----------------------------------------------------------------
 
@@ -453,7 +482,7 @@ bool ReadTarget(Run& run, size_t i, ScanRecord& r) {
 void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
   // Every "no" that a name committed before the mark would have made "yes"
   // was seen by the worker; only names added after it are checked.
-  r.mark = ListMark(TypeNames);
+  r.mark = SharedNamesMark(*SharedTypeWords);
   s.record = &r;
   s.target = r.target;
   SplitTagFields(r.shownName.c_str(), s.tagFields);
@@ -528,6 +557,7 @@ void WorkerLoop(void* argument) {
     LocalInit(s.names);
     for (;;) {
       size_t i = SIZE_MAX;
+      SharedNamesPrepare(*SharedTypeWords);
       {
         std::unique_lock<std::mutex> guard(run.workers.lock);
         if (!Claim(run, guard, i, freeing)) break;
@@ -569,7 +599,6 @@ void WorkerLoop(void* argument) {
 // back; the rest it may release at any time.
 void StopWorkers(Run& run) {
   StopHelpers(run.workers);
-  ListEndSharing(TypeNames);
   for (size_t i = 0; i < run.paths.size(); ++i) {
     FreeRecord(run.slots[i].record);
     run.slots[i].record = nullptr;
@@ -602,11 +631,12 @@ void ScanAgain(ScanRecord* r, const char* name, bool replayed, uint32_t liveFrom
   frame.name = name;
   frame.shownName = r->shownName;
   Replay replay{r, liveFrom, 0};
-  ScanFrame(frame, replayed ? &ReplayEffects : &RealEffects, &replay);
+  ScanFrame(frame, replayed ? &ReplayEffects : RunEffects, &replay);
   InputClose(frame);
 }
 
 constexpr size_t kSlotsFetchedAhead = 16;
+constexpr size_t kTextsFetchedAhead = 6;
 
 // Replays the record of the file named name at its turn, through the run's
 // real effects.
@@ -617,10 +647,11 @@ void Commit(ScanRecord* r, const char* name) {
     ScanAgain(r, name, false, 0);
     return;
   }
-  // The index slots of the names to add are fetched some adds ahead.
+  // The table slots of the names to add are fetched some adds ahead, and
+  // the text a slot refers to a few adds later.
   const size_t addCount = RecordAddCount(*r);
   auto hashOf = [r](size_t k) { return static_cast<uint32_t>(RecordAddKey(*r, k) >> 32); };
-  for (size_t k = 0; k < kSlotsFetchedAhead && k < addCount; ++k) ListPrefetch(TypeNames, hashOf(k));
+  for (size_t k = 0; k < kSlotsFetchedAhead && k < addCount; ++k) SharedNamesPrefetch(*SharedTypeWords, hashOf(k));
   size_t adds = 0;
   RecordEvent e;
   for (const unsigned char* p = r->events.data;;) {
@@ -634,9 +665,11 @@ void Commit(ScanRecord* r, const char* name) {
         WriteTagLine(e.text, e.length, e.number);
         break;
       case kRecordAdd:
-        if (adds + kSlotsFetchedAhead < addCount) ListPrefetch(TypeNames, hashOf(adds + kSlotsFetchedAhead));
+        if (adds + kSlotsFetchedAhead < addCount) SharedNamesPrefetch(*SharedTypeWords, hashOf(adds + kSlotsFetchedAhead));
+        if (adds + kTextsFetchedAhead < addCount)
+          SharedNamesPrefetchText(*SharedTypeWords, hashOf(adds + kTextsFetchedAhead));
         ++adds;
-        RealEffects.addTypeWord(nullptr, e.text, e.length, e.hash);
+        RunEffects->addTypeWord(nullptr, e.text, e.length, e.hash);
         break;
       case kRecordQuestion:
       case kRecordGuess: {
@@ -644,8 +677,8 @@ void Commit(ScanRecord* r, const char* name) {
         // word; a guessed "yes" when the file that was to make it one
         // before this one's turn did not.
         bool fails = e.kind == kRecordQuestion
-                         ? ListAddedSince(TypeNames, e.text, e.length, e.hash, r->mark)
-                         : !ListContains(TypeNames, e.text, e.length, e.hash);
+                         ? SharedNamesAddedSince(*SharedTypeWords, e.text, e.length, e.hash, r->mark)
+                         : !SharedNamesContains(*SharedTypeWords, e.text, e.length, e.hash);
         if (fails) {
           ScanAgain(r, name, true, e.question);
           return;
@@ -653,7 +686,7 @@ void Commit(ScanRecord* r, const char* name) {
         break;
       }
       case kRecordInclude:
-        RealEffects.include(nullptr, name, e.text, e.quoted);
+        RunEffects->include(nullptr, name, e.text, e.quoted);
         break;
       case kRecordAsm:
         ReportError(kMsgAsm, shown, static_cast<int>(e.number));
@@ -722,6 +755,8 @@ void ReleaseRun(Run* run) {
   PlatformFreeTable(run->guesses.slots, (run->guesses.mask + 1) * sizeof(GuessSlot));
   delete[] run->slots;
   delete run;
+  SharedNamesDestroy(SharedTypeWords);
+  SharedTypeWords = nullptr;
 }
 
 // The run's state; none when memory ran short (the run stays serial).
@@ -755,7 +790,11 @@ Run* MakeRun(unsigned threads, const NameList& targets) {
     char* bytes = reinterpret_cast<char*>(run->guesses.slots);
     for (size_t at = 0; at < guessSlots * sizeof(GuessSlot); at += 4096) bytes[at] = 0;
   }
-  if (run->guesses.slots == nullptr) {
+  SharedTypeWords = SharedNamesCreate();
+  bool made = run->guesses.slots != nullptr && SharedTypeWords != nullptr;
+  for (const NameNode* node = TypeNames.first; made && node != nullptr; node = node->next)
+    made = SharedNamesAdd(*SharedTypeWords, node->name, node->length, NameHash(node->name, node->length));
+  if (!made) {
     ReleaseRun(run);
     return nullptr;
   }
@@ -777,11 +816,11 @@ bool StartScanningAhead(unsigned threads, const NameList& targets) {
   }
   run->avoiding = PlatformOutputFileId(Settings.OutputFileName, run->avoid);
   CompileTagTemplate(Settings.OutputFormat != nullptr ? Settings.OutputFormat : "", run->tagTemplate);
-  // The workers read the type words while this thread adds to them.
-  if (!ListShare(TypeNames)) {
-    ReleaseRun(run);
-    return false;
-  }
+  CommitEffects = SerialEffects;
+  CommitEffects.isTypeWord = CommitIsTypeWord;
+  CommitEffects.prepareTypeWord = CommitPrepareTypeWord;
+  CommitEffects.addTypeWord = CommitAddTypeWord;
+  RunEffects = &CommitEffects;
   TheRun = run;
   // Records are made on one thread and freed on another, of every size: a
   // large one the allocator kept would stay with that thread's arena for the
@@ -818,8 +857,6 @@ void TargetDone() {
     }
   }
   run.head.store(head + 1);
-  // Every worker waits for room, so none is looking up a type word.
-  if (run.workersWaiting == run.workers.threads.size()) ListFreeOutgrown(TypeNames);
   if (run.workersWaiting > 0 && head + 1 >= run.wakeAt) {
     run.wakeAt = SIZE_MAX;
     run.workers.wake.notify_all();
@@ -848,5 +885,6 @@ void StopScanningAhead() {
   if (!run->serial) StopWorkers(*run);
   TheRun = nullptr;
   CommitScannedAheadHook = nullptr;
+  RunEffects = &SerialEffects;
   ReleaseRun(run);
 }

@@ -11,15 +11,15 @@
 
 namespace {
 
-bool RealIsTypeWord(void*, const char* text, size_t length, uint32_t hash) {
+bool SerialIsTypeWord(void*, const char* text, size_t length, uint32_t hash) {
   return ListContains(TypeNames, text, length, hash) != 0;
 }
 
-uint32_t RealPrepareTypeWord(void*, const char* text, size_t length) {
+uint32_t SerialPrepareTypeWord(void*, const char* text, size_t length) {
   return ListPrefetch(TypeNames, text, length);
 }
 
-void RealAddTypeWord(void*, const char* text, size_t length, uint32_t hash) {
+void SerialAddTypeWord(void*, const char* text, size_t length, uint32_t hash) {
   ListAdd(TypeNames, text, length, hash);
 }
 
@@ -37,8 +37,10 @@ void RealInclude(void*, const char* includer, const char* name, bool quoted) {
 
 }  // namespace
 
-const ScanEffects RealEffects = {RealIsTypeWord, RealPrepareTypeWord, RealAddTypeWord, RealTag,
-                                 RealAsm,        RealEscapeStops,     RealInclude};
+const ScanEffects SerialEffects = {SerialIsTypeWord, SerialPrepareTypeWord, SerialAddTypeWord, RealTag,
+                                   RealAsm,          RealEscapeStops,       RealInclude};
+
+const ScanEffects* RunEffects = &SerialEffects;
 
 bool EscapeStop(const char* name) {
   if (EscapeHeld() == 0) return false;

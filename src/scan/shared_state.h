@@ -4,7 +4,7 @@
 // includes. Everything else a scan does is its own.
 //
 // Whoever sets up a frame chooses the table its scan sees (ScanFrame in
-// scan/source_file.h): the run's own (RealEffects), or, in a parallel run,
+// scan/source_file.h): the run's own (RunEffects), or, in a parallel run,
 // one that records the scan ahead of its turn or replays one
 // (scan/parallel.cpp). The scanner calls the inline functions below and
 // never asks which table it has.
@@ -31,10 +31,14 @@ struct ScanEffects {
   void (*include)(void* context, const char* includer, const char* name, bool quoted);
 };
 
-// The effects of a scan for real, on the thread that drives the run:
-// TypeNames, the tags file, the console and the keyboard, each include
-// followed at once.
-extern const ScanEffects RealEffects;
+// The serial run's effects: TypeNames, the tags file, the console and the
+// keyboard, each include followed at once.
+extern const ScanEffects SerialEffects;
+
+// The effects of a scan for real in this run: SerialEffects, or those of the
+// parallel run's committing thread (set by StartScanningAhead and put back
+// by StopScanningAhead).
+extern const ScanEffects* RunEffects;
 
 // True when text is a type word at this point of the run.
 inline bool IsTypeWord(const char* text, size_t length) {

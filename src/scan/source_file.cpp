@@ -88,7 +88,7 @@ static int OpenAndScan(const char* name) {
     InputClose(frame);
     return 1;
   }
-  ScanFrame(frame, &RealEffects, nullptr);
+  ScanFrame(frame, RunEffects, nullptr);
   InputClose(frame);
   return 1;
 }

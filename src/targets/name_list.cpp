@@ -1,9 +1,7 @@
 #include "targets/name_list.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "common/memory.h"
 #include "platform/platform.h"
@@ -22,71 +20,21 @@ const char* CurrentDir = "";
 // list of millions of macro names, those visits are cache misses. A slot
 // holds a node, nothing, or the mark of a node that was released (so that
 // probe chains stay intact).
-//
-// One thread adds; while the list is shared, others look texts up without a
-// lock. A slot is published by the store of its node, after its hash, the
-// node's text and the filter's bits; a table that grows is copied and the
-// copy published, and the tables it replaced are kept, for the readers still
-// in them, until the sharing ends.
 struct IndexSlot {
-  std::atomic<uint32_t> hash;
-  std::atomic<uint32_t> number;  // of the text, in the order of ListMark
-  std::atomic<NameNode*> node;
+  uint32_t hash;
+  NameNode* node;
 };
 
-// While a list is shared: the texts added lately, for ListAddedSince, in
-// two generations of a one-bit filter, each of the texts numbered from its
-// base on. A lookup whose mark is recent is answered from them, without a
-// visit to the index.
-constexpr unsigned kRecentBits = 21;
-constexpr size_t kRecentWords = (size_t{1} << kRecentBits) / 64;
-constexpr uint32_t kGeneration = uint32_t{1} << 15;  // texts a generation takes
-
-struct Sharing {
-  uint64_t* recent;  // texts numbered from recentBase on
-  uint64_t* older;   // from olderBase to recentBase
-  uint32_t recentBase;
-  uint32_t olderBase;
-  uint64_t words[2 * kRecentWords];
-};
-
-// Other bits of the hash than those that place the text in the index.
-static inline uint32_t RecentBit(uint32_t hash) { return hash >> (32 - kRecentBits); }
-
-static inline bool InRecent(const uint64_t* filter, uint32_t hash) {
-  return (filter[RecentBit(hash) >> 6] >> (RecentBit(hash) & 63)) & 1;
-}
-
-static void Remember(Sharing* sharing, uint32_t hash, uint32_t number) {
-  if (number - sharing->recentBase >= kGeneration) {
-    uint64_t* cleared = sharing->older;
-    std::memset(cleared, 0, kRecentWords * sizeof(uint64_t));
-    sharing->older = sharing->recent;
-    sharing->recent = cleared;
-    sharing->olderBase = sharing->recentBase;
-    sharing->recentBase = number;
-  }
-  sharing->recent[RecentBit(hash) >> 6] |= uint64_t{1} << (RecentBit(hash) & 63);
-}
-
-// One table.
 struct NameIndex {
-  // What readers look at.
-  size_t mask;  // slot count - 1, the count a power of two
   IndexSlot* slots;
+  size_t mask;      // slot count - 1, the count a power of two
+  size_t occupied;  // nodes and released marks
   // Beside a large index, a filter of the texts it holds, two bits each in
   // one word: most texts looked for and not held are answered from it, and
   // it is a sixteenth of the index's size. Nothing for a small index, which
   // stays in the caches anyway.
-  std::atomic<uint64_t>* filter;
+  uint64_t* filter;
   size_t filterMask;  // words - 1
-  // What the adding thread writes at each text, on a line of its own: a
-  // line written while the readers look at it would move between the cores.
-  char apart[64];
-  size_t occupied;               // nodes and released marks
-  std::atomic<uint32_t> added;   // distinct texts ever added, stored after each is published
-  Sharing* sharing;     // while shared
-  NameIndex* outgrown;  // the tables this one replaced, while shared
 };
 
 // An index of this many slots and more gets a filter.
@@ -97,7 +45,7 @@ static inline uint64_t FilterBits(uint32_t hash) {
   return (uint64_t{1} << (mixed >> 26)) | (uint64_t{1} << ((mixed >> 20) & 63));
 }
 
-static inline std::atomic<uint64_t>& FilterWord(const NameIndex* index, uint32_t hash) {
+static inline uint64_t& FilterWord(const NameIndex* index, uint32_t hash) {
   return index->filter[((hash >> 7) ^ (hash << 9)) & index->filterMask];
 }
 
@@ -121,31 +69,21 @@ uint32_t NameHash(const char* text, size_t length) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-static inline void PrefetchSlots(const NameList& list, uint32_t hash) {
-  const NameIndex* index = list.index.load(std::memory_order_acquire);
-  if (index != nullptr) __builtin_prefetch(&index->slots[hash & index->mask]);
-}
-
 uint32_t ListPrefetch(const NameList& list, const char* text, size_t length) {
   uint32_t hash = NameHash(text, length);
-  PrefetchSlots(list, hash);
+  if (list.index != nullptr) __builtin_prefetch(&list.index->slots[hash & list.index->mask]);
   return hash;
 }
-
-void ListPrefetch(const NameList& list, uint32_t hash) { PrefetchSlots(list, hash); }
 
 // Nodes of lists that are never released come from large blocks: a list of
 // millions of macro names must not cost a heap block each.
 // A block of the host's table memory; memory that ran out is asked back
 // once before the run ends.
-// With orNull, nullptr instead of the end of the run.
-static void* TableOrDie(size_t bytes, bool orNull = false) {
+static void* TableOrDie(size_t bytes) {
   for (;;) {
     void* block = PlatformAllocTable(bytes);
     if (block != nullptr) return block;
-    if (GiveBackMemory()) continue;
-    if (orNull) return nullptr;
-    DieOfMemory();
+    if (!GiveBackMemory()) DieOfMemory();
   }
 }
 
@@ -155,14 +93,9 @@ static size_t arenaLeft = 0;
 static void* ArenaAlloc(size_t size) {
   size = (size + alignof(NameNode) - 1) & ~(alignof(NameNode) - 1);
   if (size > arenaLeft) {
-    // Large blocks, so that the host can back them with large pages too;
-    // when memory is short, small ones.
+    // Large blocks, so that the host can back them with large pages too.
     size_t block = size > (8u << 20) ? size : (8u << 20);
-    arenaNext = static_cast<char*>(TableOrDie(block, true));
-    if (arenaNext == nullptr) {
-      block = (size + 0xFFFF) & ~size_t{0xFFFF};
-      arenaNext = static_cast<char*>(TableOrDie(block));
-    }
+    arenaNext = static_cast<char*>(TableOrDie(block));
     arenaLeft = block;
   }
   void* p = arenaNext;
@@ -175,107 +108,53 @@ static bool SameText(const NameNode* node, const char* text, size_t length) {
   return node->length == length && std::memcmp(node->name, text, length) == 0;
 }
 
-static void FreeIndexes(NameIndex* index) {
-  while (index != nullptr) {
-    NameIndex* older = index->outgrown;
-    PlatformFreeTable(index->slots, (index->mask + 1) * sizeof(IndexSlot));
-    if (index->filter != nullptr) PlatformFreeTable(index->filter, (index->filterMask + 1) * sizeof(uint64_t));
-    PlatformFreeTable(index, sizeof(NameIndex));
-    index = older;
-  }
-}
-
-// The slots and the filter are blocks of their own, whose sizes the host
-// can back with large pages exactly.
-static NameIndex* NewIndex(size_t slotCount, bool orNull = false) {
-  void* block = TableOrDie(sizeof(NameIndex), orNull);
-  if (block == nullptr) return nullptr;
-  NameIndex* index = new (block) NameIndex();
+static void IndexInit(NameIndex* index, size_t slotCount) {
+  index->slots = static_cast<IndexSlot*>(TableOrDie(slotCount * sizeof(IndexSlot)));
   index->mask = slotCount - 1;
-  index->slots = static_cast<IndexSlot*>(TableOrDie(slotCount * sizeof(IndexSlot), orNull));
-  // Four bits for each slot: few texts not held find both of theirs set.
-  size_t words = slotCount >= kFilteredSlots ? slotCount / 16 : 0;
-  if (index->slots != nullptr && words != 0) {
-    index->filter = static_cast<std::atomic<uint64_t>*>(TableOrDie(words * sizeof(uint64_t), orNull));
+  index->occupied = 0;
+  index->filter = nullptr;
+  index->filterMask = 0;
+  if (slotCount >= kFilteredSlots) {
+    // Four bits for each slot: few texts not held find both of theirs set.
+    size_t words = slotCount / 16;
+    index->filter = static_cast<uint64_t*>(TableOrDie(words * sizeof(uint64_t)));
     index->filterMask = words - 1;
   }
-  if (index->slots == nullptr || (words != 0 && index->filter == nullptr)) {
-    if (index->slots == nullptr) index->mask = 0;
-    FreeIndexes(index);
-    return nullptr;
-  }
-  return index;
 }
 
-// Publishes text's slot, whose node is the first with that text.
-static inline __attribute__((always_inline)) void Publish(NameIndex* index, IndexSlot* slot, uint32_t hash, uint32_t number, NameNode* node) {
-  slot->hash.store(hash, std::memory_order_relaxed);
-  slot->number.store(number, std::memory_order_relaxed);
-  if (index->filter != nullptr) {
-    std::atomic<uint64_t>& word = FilterWord(index, hash);
-    word.store(word.load(std::memory_order_relaxed) | FilterBits(hash), std::memory_order_relaxed);
-  }
-  slot->node.store(node, std::memory_order_release);
+static void FreeFilter(NameIndex* index) {
+  if (index->filter != nullptr) PlatformFreeTable(index->filter, (index->filterMask + 1) * sizeof(uint64_t));
+  index->filter = nullptr;
 }
 
-// A table of twice the slots, published; the old one is released unless
-// the list is shared. With orNull, nullptr when memory ran short.
-static NameIndex* IndexGrow(NameList& list, NameIndex* old, bool orNull) {
-  NameIndex* index = NewIndex((old->mask + 1) * 2, orNull);
-  if (index == nullptr) return nullptr;
-  // Read after the memory was had: running short may have ended the sharing.
-  index->sharing = old->sharing;
-  index->added.store(old->added.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  for (size_t i = 0; i <= old->mask; ++i) {
-    NameNode* node = old->slots[i].node.load(std::memory_order_relaxed);
+static void IndexGrow(NameIndex* index) {
+  IndexSlot* old = index->slots;
+  size_t oldCount = index->mask + 1;
+  FreeFilter(index);
+  IndexInit(index, oldCount * 2);
+  for (size_t i = 0; i < oldCount; ++i) {
+    NameNode* node = old[i].node;
     if (node == nullptr || node == kReleasedSlot) continue;
-    uint32_t hash = old->slots[i].hash.load(std::memory_order_relaxed);
-    size_t j = hash & index->mask;
-    while (index->slots[j].node.load(std::memory_order_relaxed) != nullptr) j = (j + 1) & index->mask;
-    Publish(index, &index->slots[j], hash, old->slots[i].number.load(std::memory_order_relaxed), node);
+    size_t j = old[i].hash & index->mask;
+    while (index->slots[j].node != nullptr) j = (j + 1) & index->mask;
+    index->slots[j] = old[i];
     ++index->occupied;
+    if (index->filter != nullptr) FilterWord(index, old[i].hash) |= FilterBits(old[i].hash);
   }
-  list.index.store(index, std::memory_order_release);
-  if (index->sharing != nullptr) {
-    index->outgrown = old;
-  } else {
-    FreeIndexes(old);
-  }
-  return index;
+  PlatformFreeTable(old, oldCount * sizeof(IndexSlot));
 }
 
 // The slot holding the node for text, or else the empty slot that ends its
-// probe chain; with the node the probe found there (nullptr when empty).
-struct Probed {
-  IndexSlot* slot;
-  NameNode* node;
-};
-
-static inline __attribute__((always_inline)) Probed IndexProbe(const NameIndex* index, const char* text, size_t length, uint32_t hash) {
+// probe chain (node == nullptr there).
+static IndexSlot* IndexProbe(const NameIndex* index, const char* text, size_t length, uint32_t hash) {
   size_t i = hash & index->mask;
   for (;;) {
     IndexSlot* slot = &index->slots[i];
-    NameNode* node = slot->node.load(std::memory_order_acquire);
-    if (node == nullptr) return {slot, nullptr};
-    if (slot->hash.load(std::memory_order_relaxed) == hash && node != kReleasedSlot &&
-        SameText(node, text, length))
-      return {slot, node};
+    if (slot->node == nullptr) return slot;
+    if (slot->hash == hash && slot->node != kReleasedSlot && SameText(slot->node, text, length))
+      return slot;
     i = (i + 1) & index->mask;
   }
-}
-
-// The slot of text when the list holds it, else nullptr. The node is the
-// one the probe met: the empty slot that ended it may be filled meanwhile,
-// with another text.
-static inline const IndexSlot* IndexFind(const NameList& list, const char* text, size_t length, uint32_t hash) {
-  const NameIndex* index = list.index.load(std::memory_order_acquire);
-  if (index == nullptr) return nullptr;
-  if (index->filter != nullptr) {
-    uint64_t bits = FilterBits(hash);
-    if ((FilterWord(index, hash).load(std::memory_order_relaxed) & bits) != bits) return nullptr;
-  }
-  Probed found = IndexProbe(index, text, length, hash);
-  return found.node != nullptr ? found.slot : nullptr;
 }
 
 void ListAdd(NameList& list, const char* text) { ListAdd(list, text, std::strlen(text)); }
@@ -285,13 +164,12 @@ void ListAdd(NameList& list, const char* text, size_t length) {
 }
 
 void ListAdd(NameList& list, const char* text, size_t length, uint32_t hash) {
-  NameIndex* index = list.index.load(std::memory_order_relaxed);
-  if (index == nullptr) {
-    index = NewIndex(64);
-    list.index.store(index, std::memory_order_release);
+  if (list.index == nullptr) {
+    list.index = static_cast<NameIndex*>(AllocOrDie(sizeof(NameIndex)));
+    IndexInit(list.index, 64);
   }
-  Probed found = IndexProbe(index, text, length, hash);
-  NameNode* keeper = found.node;  // the first node with this text, if any
+  IndexSlot* slot = IndexProbe(list.index, text, length, hash);
+  NameNode* keeper = slot->node;  // the first node with this text, if any
 
   // A node of a released list always owns its text, since the node that
   // first received it may be released before it.
@@ -321,19 +199,14 @@ void ListAdd(NameList& list, const char* text, size_t length, uint32_t hash) {
     ++keeper->copies;
     return;
   }
-  if ((index->occupied + 1) * 4 > (index->mask + 1) * 3) {
-    // Short of memory, a fuller table does, up to 15 slots in 16.
-    NameIndex* larger = IndexGrow(list, index, (index->occupied + 1) * 16 <= (index->mask + 1) * 15);
-    if (larger != nullptr) {
-      index = larger;
-      found = IndexProbe(index, text, length, hash);
-    }
+  if ((list.index->occupied + 1) * 4 > (list.index->mask + 1) * 3) {
+    IndexGrow(list.index);
+    slot = IndexProbe(list.index, text, length, hash);
   }
-  uint32_t number = index->added.load(std::memory_order_relaxed);
-  Publish(index, found.slot, hash, number, node);
-  ++index->occupied;
-  index->added.store(number + 1, std::memory_order_release);
-  if (index->sharing != nullptr) Remember(index->sharing, hash, number);
+  slot->hash = hash;
+  slot->node = node;
+  ++list.index->occupied;
+  if (list.index->filter != nullptr) FilterWord(list.index, hash) |= FilterBits(hash);
 }
 
 int ListContains(const NameList& list, const char* text) {
@@ -341,55 +214,17 @@ int ListContains(const NameList& list, const char* text) {
 }
 
 int ListContains(const NameList& list, const char* text, size_t length) {
-  if (list.index.load(std::memory_order_relaxed) == nullptr) return 0;
+  if (list.index == nullptr) return 0;
   return ListContains(list, text, length, NameHash(text, length));
 }
 
 int ListContains(const NameList& list, const char* text, size_t length, uint32_t hash) {
-  return IndexFind(list, text, length, hash) != nullptr ? 1 : 0;
-}
-
-uint32_t ListMark(const NameList& list) {
-  const NameIndex* index = list.index.load(std::memory_order_acquire);
-  return index != nullptr ? index->added.load(std::memory_order_acquire) : 0;
-}
-
-bool ListAddedSince(const NameList& list, const char* text, size_t length, uint32_t hash, uint32_t mark) {
-  const NameIndex* index = list.index.load(std::memory_order_relaxed);
-  if (index == nullptr || mark >= index->added.load(std::memory_order_relaxed)) return false;
-  const Sharing* sharing = index->sharing;
-  if (sharing != nullptr && mark >= sharing->olderBase && !InRecent(sharing->recent, hash) &&
-      !InRecent(sharing->older, hash))
-    return false;
-  const IndexSlot* slot = IndexFind(list, text, length, hash);
-  return slot != nullptr && slot->number.load(std::memory_order_relaxed) >= mark;
-}
-
-bool ListShare(NameList& list) {
-  auto* sharing = static_cast<Sharing*>(PlatformAllocTable(sizeof(Sharing)));
-  if (sharing == nullptr) return false;
-  if (list.index.load(std::memory_order_relaxed) == nullptr) list.index.store(NewIndex(64), std::memory_order_release);
-  NameIndex* index = list.index.load(std::memory_order_relaxed);
-  sharing->recent = sharing->words;
-  sharing->older = sharing->words + kRecentWords;
-  sharing->recentBase = sharing->olderBase = index->added.load(std::memory_order_relaxed);
-  index->sharing = sharing;
-  return true;
-}
-
-void ListFreeOutgrown(NameList& list) {
-  NameIndex* index = list.index.load(std::memory_order_relaxed);
-  if (index == nullptr) return;
-  FreeIndexes(index->outgrown);
-  index->outgrown = nullptr;
-}
-
-void ListEndSharing(NameList& list) {
-  NameIndex* index = list.index.load(std::memory_order_relaxed);
-  if (index == nullptr || index->sharing == nullptr) return;
-  PlatformFreeTable(index->sharing, sizeof(Sharing));
-  index->sharing = nullptr;
-  ListFreeOutgrown(list);
+  if (list.index == nullptr) return 0;
+  if (list.index->filter != nullptr) {
+    uint64_t bits = FilterBits(hash);
+    if ((FilterWord(list.index, hash) & bits) != bits) return 0;
+  }
+  return IndexProbe(list.index, text, length, hash)->node != nullptr ? 1 : 0;
 }
 
 void ListReleaseFirst(NameList& list) {
@@ -397,11 +232,9 @@ void ListReleaseFirst(NameList& list) {
   if (node == nullptr) return;
   list.first = node->next;
 
-  Probed found = IndexProbe(list.index.load(std::memory_order_relaxed), node->name, node->length,
-                            NameHash(node->name, node->length));
-  IndexSlot* slot = found.slot;
-  NameNode* keeper = found.node;
-  if (keeper != nullptr) {
+  IndexSlot* slot = IndexProbe(list.index, node->name, node->length, NameHash(node->name, node->length));
+  if (slot->node != nullptr) {
+    NameNode* keeper = slot->node;
     if (keeper != node) {
       --keeper->copies;
     } else if (node->copies > 1) {
@@ -409,9 +242,9 @@ void ListReleaseFirst(NameList& list) {
       NameNode* other = list.first;
       while (!SameText(other, node->name, node->length)) other = other->next;
       other->copies = node->copies - 1;
-      slot->node.store(other, std::memory_order_release);
+      slot->node = other;
     } else {
-      slot->node.store(kReleasedSlot, std::memory_order_relaxed);
+      slot->node = kReleasedSlot;
     }
   }
   if (list.releasable) std::free(node);
@@ -426,7 +259,10 @@ void ListReset(NameList& list) {
     }
   }
   list.first = nullptr;
-  FreeIndexes(list.index.load(std::memory_order_relaxed));
-  list.index.store(nullptr, std::memory_order_relaxed);
+  if (list.index != nullptr) {
+    FreeFilter(list.index);
+    PlatformFreeTable(list.index->slots, (list.index->mask + 1) * sizeof(IndexSlot));
+    std::free(list.index);
+    list.index = nullptr;
+  }
 }
-

@@ -4,12 +4,9 @@
 // The lists of names of a run are kept in the order the system gives
 // them (each new name linked in behind the first node: A, B, C, D are held
 // as A, D, C, B), duplicates included, compared byte for byte. Beside the
-// nodes, a hash index answers ListContains in constant time. One thread
-// adds to a list; while the list is shared (ListShare), other threads may
-// look texts up in it at the same time, without a lock.
+// nodes, a hash index answers ListContains in constant time.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +25,7 @@ struct NameNode {
 
 struct NameList {
   NameNode* first = nullptr;
-  std::atomic<NameIndex*> index{nullptr};
+  NameIndex* index = nullptr;
   // Nodes of a releasable list are single heap blocks that ListReleaseFirst
   // frees; the others come from a shared arena and live to the end.
   bool releasable = false;
@@ -55,28 +52,6 @@ int ListContains(const NameList& list, const char* text, size_t length, uint32_t
 // the wait. Changes nothing.
 // Returns the text's NameHash, for the ListAdd or ListContains that follows.
 uint32_t ListPrefetch(const NameList& list, const char* text, size_t length);
-void ListPrefetch(const NameList& list, uint32_t hash);
-
-// How many distinct texts the list has received: a lookup made after the
-// mark was taken, on any thread, sees every text received before it.
-uint32_t ListMark(const NameList& list);
-
-// True when text's first node was added at or after mark (taken by
-// ListMark). The adding thread only; costs little while the list is shared
-// and the mark is recent.
-bool ListAddedSince(const NameList& list, const char* text, size_t length, uint32_t hash, uint32_t mark);
-
-// From ListShare to ListEndSharing, other threads may call ListContains
-// and ListMark while this one adds: the index keeps the tables it outgrows
-// until the end. Neither may be called while another thread looks the list
-// up; a shared list is never released from. ListShare is false when memory
-// ran short (the list is then not shared).
-bool ListShare(NameList& list);
-void ListEndSharing(NameList& list);
-
-// Releases the tables a shared list has outgrown, at a moment when no other
-// thread is looking it up.
-void ListFreeOutgrown(NameList& list);
 
 // Unlinks the first node (the next becomes the first) and frees it when the
 // list is releasable.

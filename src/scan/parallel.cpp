@@ -194,14 +194,16 @@ void LocalMark(LocalNames& set, LocalNames::Slot* slot, const char* text, size_t
 // ---- Guesses: the names records add before their turn -----------------------
 // Each name a record adds is kept with the first target (in the driver's
 // order) whose record adds it; a worker asked about such a name for a
-// later target guesses "yes" (invariant 2). Keys are two hashes of the
-// name: a name taken for another costs a wrong guess, found at its check.
-// The table has a fixed room; when it fills, no more names are kept.
+// later target guesses "yes" (invariant 2). A slot holds 40 bits of two
+// hashes of the name above 24 bits of 1 + that target: a name taken for
+// another costs a wrong guess, found at its check. The table has a fixed
+// room; when it fills, or past 2^24 - 1 targets, no more names are kept.
+
+constexpr unsigned kGuessTargetBits = 24;
+constexpr uint64_t kGuessTargets = (uint64_t{1} << kGuessTargetBits) - 1;
 
 struct GuessSlot {
-  std::atomic<uint64_t> key;    // 0 when empty
-  std::atomic<uint32_t> first;  // 1 + the first target; 0 until set
-  uint32_t unused;
+  std::atomic<uint64_t> held;  // the name's tag and 1 + its first target; 0 when empty
 };
 
 struct Guesses {
@@ -213,17 +215,20 @@ struct Guesses {
 inline uint64_t GuessKey(const char* text, size_t length, uint32_t hash) {
   uint32_t second = 2166136261u ^ static_cast<uint32_t>(length);
   for (size_t i = 0; i < length; ++i) second = (second ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  uint64_t key = (static_cast<uint64_t>(hash) << 32) | second;
-  return key != 0 ? key : 1;
+  return (static_cast<uint64_t>(hash) << 32) | second;
 }
 
+// The 40 bits of a key a slot keeps.
+inline uint64_t GuessTag(uint64_t key) { return key >> kGuessTargetBits; }
+
 // The slot of key, or the empty one where it would go; nullptr when the
-// table is too full to look further.
+// table is too full to look further. An empty slot reads as tag 0 and no
+// target, so it answers a name of tag 0 rightly.
 GuessSlot* FindGuess(Guesses& g, uint64_t key) {
-  size_t i = static_cast<size_t>(key) & g.mask;
+  size_t i = static_cast<size_t>(GuessTag(key)) & g.mask;
   for (size_t probes = 0; probes < 64; ++probes, i = (i + 1) & g.mask) {
-    uint64_t held = g.slots[i].key.load(std::memory_order_acquire);
-    if (held == key || held == 0) return &g.slots[i];
+    uint64_t held = g.slots[i].held.load(std::memory_order_acquire);
+    if (held == 0 || (held >> kGuessTargetBits) == GuessTag(key)) return &g.slots[i];
   }
   return nullptr;
 }
@@ -231,23 +236,30 @@ GuessSlot* FindGuess(Guesses& g, uint64_t key) {
 // 1 + the first target that adds the name of key, or 0.
 uint32_t FirstAdder(Guesses& g, uint64_t key) {
   GuessSlot* slot = FindGuess(g, key);
-  if (slot == nullptr || slot->key.load(std::memory_order_acquire) != key) return 0;
-  return slot->first.load(std::memory_order_acquire);
+  if (slot == nullptr) return 0;
+  uint64_t held = slot->held.load(std::memory_order_acquire);
+  return (held >> kGuessTargetBits) == GuessTag(key) ? static_cast<uint32_t>(held & kGuessTargets) : 0;
 }
 
 void NoteAdder(Guesses& g, uint64_t key, uint32_t target) {
-  const uint32_t first = target + 1;
+  const uint64_t first = uint64_t{target} + 1;
+  if (first > kGuessTargets) return;
+  const uint64_t noted = (GuessTag(key) << kGuessTargetBits) | first;
   for (;;) {
     GuessSlot* slot = FindGuess(g, key);
     if (slot == nullptr) return;
-    uint64_t held = slot->key.load(std::memory_order_acquire);
+    uint64_t held = slot->held.load(std::memory_order_acquire);
     if (held == 0) {
       if (g.count.load(std::memory_order_relaxed) * 4 > (g.mask + 1) * 3) return;
-      if (!slot->key.compare_exchange_strong(held, key, std::memory_order_acq_rel) && held != key) continue;
-      if (held == 0) g.count.fetch_add(1, std::memory_order_relaxed);
+      if (slot->held.compare_exchange_strong(held, noted, std::memory_order_acq_rel)) {
+        g.count.fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+      // Taken meanwhile: by this name, or by another (look again).
+      if ((held >> kGuessTargetBits) != GuessTag(key)) continue;
     }
-    uint32_t now = slot->first.load(std::memory_order_relaxed);
-    while ((now == 0 || now > first) && !slot->first.compare_exchange_weak(now, first, std::memory_order_acq_rel)) {
+    while ((held & kGuessTargets) > first &&
+           !slot->held.compare_exchange_weak(held, noted, std::memory_order_acq_rel)) {
     }
     return;
   }

@@ -413,6 +413,8 @@ struct Run {
   FileId madeTags{};
   TagTemplate tagTemplate;  // OutputFormat taken apart
   Guesses guesses;
+  size_t workerCount = 0;
+  std::atomic<size_t> workersStarted{0};  // each writes its share of the guesses' table
 
   AheadWork work;  // a job for each target; its lock guards what follows
   bool serial = false;  // the workers were stopped: the rest is scanned serially
@@ -520,6 +522,20 @@ void WorkerLoop(void* argument) {
   size_t claimed = SIZE_MAX;
   ScanRecord* r = nullptr;
   std::vector<ScanRecord*> freeing;
+  // The guesses' table is written page by page as the workers start, a
+  // share each, so that their first writes find each page mapped: a fresh
+  // page first read and then written is faulted twice, and the workers
+  // would meet in those faults. Written by the committing thread before
+  // the workers started, the whole tree's table took it about 0.15 s.
+  // Another worker may be using its share already: the write changes no
+  // slot.
+  {
+    const size_t share = run.workersStarted.fetch_add(1);
+    const size_t slots = (run.guesses.mask + 1) / run.workerCount;
+    constexpr size_t kSlotsInPage = 4096 / sizeof(GuessSlot);
+    for (size_t k = slots * share; k < slots * (share + 1); k += kSlotsInPage)
+      run.guesses.slots[k].held.fetch_or(0, std::memory_order_relaxed);
+  }
   try {
     freeing.reserve(run.releasedRoom);
     LocalInit(s.names);
@@ -739,13 +755,7 @@ Run* MakeRun(unsigned threads, const NameList& targets) {
   while (guessSlots < run->paths.size() * 64 && guessSlots < (size_t{1} << 22)) guessSlots *= 2;
   run->guesses.slots = static_cast<GuessSlot*>(PlatformAllocTable(guessSlots * sizeof(GuessSlot)));
   run->guesses.mask = guessSlots - 1;
-  // Written here, page by page, so that the workers' first writes find
-  // each page mapped: a fresh page first read and then written is faulted
-  // twice, and the workers would meet in those faults.
-  if (run->guesses.slots != nullptr) {
-    char* bytes = reinterpret_cast<char*>(run->guesses.slots);
-    for (size_t at = 0; at < guessSlots * sizeof(GuessSlot); at += 4096) bytes[at] = 0;
-  }
+  run->workerCount = threads - 1;
   SharedTypeWords = SharedNamesCreate();
   bool made = run->guesses.slots != nullptr && SharedTypeWords != nullptr;
   for (const NameNode* node = TypeNames.first; made && node != nullptr; node = node->next)

@@ -95,18 +95,28 @@ void AddSharedTypeWord(const char* text, size_t length, uint32_t hash) {
   }
 }
 
-// ---- A small set of names, one scan's own ----------------------------------
+// ---- The names one scan has asked about or made -----------------------------
+// Each name is held once, with what the scan knows of it: made a type word
+// by this file, answered "yes" on a guess, or answered "no" (only until the
+// next include, which may add it: a "no" holds while its mark is the set's
+// askedMark).
+
+constexpr uint32_t kOwnName = 0;
+constexpr uint32_t kGuessedName = 1;
+constexpr uint32_t kFirstAskedMark = 2;
 
 struct LocalNames {
   struct Slot {
     uint32_t hash;
     uint32_t ref;    // 1 + offset in store of the length byte
     uint32_t epoch;  // the slot is in use only when this is the set's epoch
+    uint32_t mark;   // kOwnName, kGuessedName, or the askedMark of a "no"
   };
   Slot* slots = nullptr;
   size_t mask = 0;
   size_t count = 0;
   uint32_t epoch = 1;  // emptying the set moves it on, so no slot is cleared
+  uint32_t askedMark = kFirstAskedMark;
   RecordBuffer store;
 };
 
@@ -123,6 +133,7 @@ void LocalRelease(LocalNames& set) {
 }
 
 void LocalClear(LocalNames& set) {
+  set.askedMark = kFirstAskedMark;
   if (set.count == 0) return;
   if (++set.epoch == 0) {
     std::memset(set.slots, 0, (set.mask + 1) * sizeof(LocalNames::Slot));
@@ -132,7 +143,8 @@ void LocalClear(LocalNames& set) {
   set.store.used = 0;
 }
 
-// The slot of text, or the empty slot where it would go.
+// The slot of text, or the empty slot where it would go (its epoch not the
+// set's).
 LocalNames::Slot* LocalFind(const LocalNames& set, const char* text, size_t length, uint32_t hash) {
   for (size_t i = hash & set.mask;; i = (i + 1) & set.mask) {
     LocalNames::Slot* slot = &set.slots[i];
@@ -144,14 +156,14 @@ LocalNames::Slot* LocalFind(const LocalNames& set, const char* text, size_t leng
   }
 }
 
-bool LocalContains(const LocalNames& set, const char* text, size_t length, uint32_t hash) {
-  return LocalFind(set, text, length, hash)->epoch == set.epoch;
-}
-
-// Adds text; false when it was there already. Throws when memory runs out.
-bool LocalAdd(LocalNames& set, const char* text, size_t length, uint32_t hash) {
-  LocalNames::Slot* slot = LocalFind(set, text, length, hash);
-  if (slot->epoch == set.epoch) return false;
+// Gives text, whose slot LocalFind gave, the mark. Throws when memory runs
+// out.
+void LocalMark(LocalNames& set, LocalNames::Slot* slot, const char* text, size_t length, uint32_t hash,
+               uint32_t mark) {
+  if (slot->epoch == set.epoch) {
+    slot->mark = mark;
+    return;
+  }
   if ((set.count + 1) * 2 > set.mask + 1) {
     size_t oldCount = set.mask + 1;
     auto* slots = static_cast<LocalNames::Slot*>(std::calloc(oldCount * 2, sizeof(LocalNames::Slot)));
@@ -180,24 +192,26 @@ bool LocalAdd(LocalNames& set, const char* text, size_t length, uint32_t hash) {
   slot->hash = hash;
   slot->ref = static_cast<uint32_t>(store.used) + 1;
   slot->epoch = set.epoch;
+  slot->mark = mark;
   store.data[store.used] = static_cast<unsigned char>(length);
   std::memcpy(store.data + store.used + 1, text, length);
   store.used += length + 1;
   ++set.count;
-  return true;
 }
 
 // ---- Guesses: the names records add before their turn -----------------------
 // Each name a record adds is kept with the first target (in the driver's
 // order) whose record adds it; a worker asked about such a name for a
-// later target guesses "yes" (invariant 2). Keys are two hashes of the
-// name: a name taken for another costs a wrong guess, found at its check.
-// The table has a fixed room; when it fills, no more names are kept.
+// later target guesses "yes" (invariant 2). A slot holds 40 bits of two
+// hashes of the name above 24 bits of 1 + that target: a name taken for
+// another costs a wrong guess, found at its check. The table has a fixed
+// room; when it fills, or past 2^24 - 1 targets, no more names are kept.
+
+constexpr unsigned kGuessTargetBits = 24;
+constexpr uint64_t kGuessTargets = (uint64_t{1} << kGuessTargetBits) - 1;
 
 struct GuessSlot {
-  std::atomic<uint64_t> key;    // 0 when empty
-  std::atomic<uint32_t> first;  // 1 + the first target; 0 until set
-  uint32_t unused;
+  std::atomic<uint64_t> held;  // the name's tag and 1 + its first target; 0 when empty
 };
 
 struct Guesses {
@@ -209,17 +223,20 @@ struct Guesses {
 inline uint64_t GuessKey(const char* text, size_t length, uint32_t hash) {
   uint32_t second = 2166136261u ^ static_cast<uint32_t>(length);
   for (size_t i = 0; i < length; ++i) second = (second ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  uint64_t key = (static_cast<uint64_t>(hash) << 32) | second;
-  return key != 0 ? key : 1;
+  return (static_cast<uint64_t>(hash) << 32) | second;
 }
 
+// The 40 bits of a key a slot keeps.
+inline uint64_t GuessTag(uint64_t key) { return key >> kGuessTargetBits; }
+
 // The slot of key, or the empty one where it would go; nullptr when the
-// table is too full to look further.
+// table is too full to look further. An empty slot reads as tag 0 and no
+// target, so it answers a name of tag 0 rightly.
 GuessSlot* FindGuess(Guesses& g, uint64_t key) {
-  size_t i = static_cast<size_t>(key) & g.mask;
+  size_t i = static_cast<size_t>(GuessTag(key)) & g.mask;
   for (size_t probes = 0; probes < 64; ++probes, i = (i + 1) & g.mask) {
-    uint64_t held = g.slots[i].key.load(std::memory_order_acquire);
-    if (held == key || held == 0) return &g.slots[i];
+    uint64_t held = g.slots[i].held.load(std::memory_order_acquire);
+    if (held == 0 || (held >> kGuessTargetBits) == GuessTag(key)) return &g.slots[i];
   }
   return nullptr;
 }
@@ -227,23 +244,30 @@ GuessSlot* FindGuess(Guesses& g, uint64_t key) {
 // 1 + the first target that adds the name of key, or 0.
 uint32_t FirstAdder(Guesses& g, uint64_t key) {
   GuessSlot* slot = FindGuess(g, key);
-  if (slot == nullptr || slot->key.load(std::memory_order_acquire) != key) return 0;
-  return slot->first.load(std::memory_order_acquire);
+  if (slot == nullptr) return 0;
+  uint64_t held = slot->held.load(std::memory_order_acquire);
+  return (held >> kGuessTargetBits) == GuessTag(key) ? static_cast<uint32_t>(held & kGuessTargets) : 0;
 }
 
 void NoteAdder(Guesses& g, uint64_t key, uint32_t target) {
-  const uint32_t first = target + 1;
+  const uint64_t first = uint64_t{target} + 1;
+  if (first > kGuessTargets) return;
+  const uint64_t noted = (GuessTag(key) << kGuessTargetBits) | first;
   for (;;) {
     GuessSlot* slot = FindGuess(g, key);
     if (slot == nullptr) return;
-    uint64_t held = slot->key.load(std::memory_order_acquire);
+    uint64_t held = slot->held.load(std::memory_order_acquire);
     if (held == 0) {
       if (g.count.load(std::memory_order_relaxed) * 4 > (g.mask + 1) * 3) return;
-      if (!slot->key.compare_exchange_strong(held, key, std::memory_order_acq_rel) && held != key) continue;
-      if (held == 0) g.count.fetch_add(1, std::memory_order_relaxed);
+      if (slot->held.compare_exchange_strong(held, noted, std::memory_order_acq_rel)) {
+        g.count.fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+      // Taken meanwhile: by this name, or by another (look again).
+      if ((held >> kGuessTargetBits) != GuessTag(key)) continue;
     }
-    uint32_t now = slot->first.load(std::memory_order_relaxed);
-    while ((now == 0 || now > first) && !slot->first.compare_exchange_weak(now, first, std::memory_order_acq_rel)) {
+    while ((held & kGuessTargets) > first &&
+           !slot->held.compare_exchange_weak(held, noted, std::memory_order_acq_rel)) {
     }
     return;
   }
@@ -256,9 +280,7 @@ struct Recording {
   Guesses* guesses = nullptr;
   const TagTemplate* tagTemplate = nullptr;  // the tag lines are built as they are recorded
   TagFields tagFields;                       // of the file's name
-  LocalNames own;      // the names this file made type words
-  LocalNames asked;    // the names answered "no" since the last include
-  LocalNames guessed;  // the names answered "yes" on a guess
+  LocalNames names;     // what this file made type words, guessed and was told "no"
   uint32_t target = 0;  // the target at whose turn the file is replayed
   // The target's job: taken when the committing thread got there first.
   const std::atomic<int>* job = nullptr;
@@ -266,9 +288,10 @@ struct Recording {
 
 bool RecordIsTypeWord(void* context, const char* text, size_t length, uint32_t hash) {
   Recording& s = *static_cast<Recording*>(context);
-  bool yes = LocalContains(s.own, text, length, hash) || SharedNamesContains(*SharedTypeWords, text, length, hash) ||
-             LocalContains(s.guessed, text, length, hash);
-  if (yes || LocalContains(s.asked, text, length, hash)) {
+  LocalNames::Slot* slot = LocalFind(s.names, text, length, hash);
+  bool held = slot->epoch == s.names.epoch;
+  bool yes = (held && slot->mark < kFirstAskedMark) || SharedNamesContains(*SharedTypeWords, text, length, hash);
+  if (yes || (held && slot->mark == s.names.askedMark)) {
     RecordAnswer(*s.record, yes);
     return yes;
   }
@@ -277,10 +300,8 @@ bool RecordIsTypeWord(void* context, const char* text, size_t length, uint32_t h
   if (first != 0 && first - 1 < s.target) {
     yes = true;
     kind = kRecordGuess;
-    LocalAdd(s.guessed, text, length, hash);
-  } else {
-    LocalAdd(s.asked, text, length, hash);
   }
+  LocalMark(s.names, slot, text, length, hash, yes ? kGuessedName : s.names.askedMark);
   RecordQuestion(*s.record, kind, RecordAnswer(*s.record, yes), text, length, hash);
   return yes;
 }
@@ -291,7 +312,10 @@ void RecordAddTypeWord(void* context, const char* text, size_t length, uint32_t 
   Recording& s = *static_cast<Recording*>(context);
   // A name already a type word, or added before by this file, is added
   // again to no effect.
-  if (SharedNamesContains(*SharedTypeWords, text, length, hash) || !LocalAdd(s.own, text, length, hash)) return;
+  if (SharedNamesContains(*SharedTypeWords, text, length, hash)) return;
+  LocalNames::Slot* slot = LocalFind(s.names, text, length, hash);
+  if (slot->epoch == s.names.epoch && slot->mark == kOwnName) return;
+  LocalMark(s.names, slot, text, length, hash, kOwnName);
   RecordAdd(*s.record, text, length, hash, GuessKey(text, length, hash));
 }
 
@@ -319,7 +343,7 @@ void RecordIncludeLine(void* context, const char*, const char* name, bool quoted
   Recording& s = *static_cast<Recording*>(context);
   RecordInclude(*s.record, name, std::strlen(name), quoted);
   // What the included file adds is seen from here on.
-  LocalClear(s.asked);
+  ++s.names.askedMark;
 }
 
 const ScanEffects RecordingEffects = {RecordIsTypeWord, HashOnly,        RecordAddTypeWord, RecordTagLine,
@@ -389,6 +413,8 @@ struct Run {
   FileId madeTags{};
   TagTemplate tagTemplate;  // OutputFormat taken apart
   Guesses guesses;
+  size_t workerCount = 0;
+  std::atomic<size_t> workersStarted{0};  // each writes its share of the guesses' table
 
   AheadWork work;  // a job for each target; its lock guards what follows
   bool serial = false;  // the workers were stopped: the rest is scanned serially
@@ -472,9 +498,7 @@ void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
   s.target = r.target;
   s.job = &run.work.jobs[i].state;
   SplitTagFields(r.shownName.c_str(), s.tagFields);
-  LocalClear(s.own);
-  LocalClear(s.asked);
-  LocalClear(s.guessed);
+  LocalClear(s.names);
   SourceFrame frame{};
   InputOpenText(frame, r.text, r.length);
   frame.name = run.paths[i].c_str();
@@ -498,11 +522,23 @@ void WorkerLoop(void* argument) {
   size_t claimed = SIZE_MAX;
   ScanRecord* r = nullptr;
   std::vector<ScanRecord*> freeing;
+  // The guesses' table is written page by page as the workers start, a
+  // share each, so that their first writes find each page mapped: a fresh
+  // page first read and then written is faulted twice, and the workers
+  // would meet in those faults. Written by the committing thread before
+  // the workers started, the whole tree's table took it about 0.15 s.
+  // Another worker may be using its share already: the write changes no
+  // slot.
+  {
+    const size_t share = run.workersStarted.fetch_add(1);
+    const size_t slots = (run.guesses.mask + 1) / run.workerCount;
+    constexpr size_t kSlotsInPage = 4096 / sizeof(GuessSlot);
+    for (size_t k = slots * share; k < slots * (share + 1); k += kSlotsInPage)
+      run.guesses.slots[k].held.fetch_or(0, std::memory_order_relaxed);
+  }
   try {
     freeing.reserve(run.releasedRoom);
-    LocalInit(s.own);
-    LocalInit(s.asked);
-    LocalInit(s.guessed);
+    LocalInit(s.names);
     for (;;) {
       size_t i = SIZE_MAX;
       SharedNamesPrepare(*SharedTypeWords);
@@ -541,9 +577,7 @@ void WorkerLoop(void* argument) {
     for (ScanRecord* done : freeing) FreeRecord(done);
     if (claimed != SIZE_MAX) AheadPublish(run.work, claimed, nullptr, 0);
   }
-  LocalRelease(s.own);
-  LocalRelease(s.asked);
-  LocalRelease(s.guessed);
+  LocalRelease(s.names);
 }
 
 // The records taken by the committing thread are its own until it puts them
@@ -721,13 +755,7 @@ Run* MakeRun(unsigned threads, const NameList& targets) {
   while (guessSlots < run->paths.size() * 64 && guessSlots < (size_t{1} << 22)) guessSlots *= 2;
   run->guesses.slots = static_cast<GuessSlot*>(PlatformAllocTable(guessSlots * sizeof(GuessSlot)));
   run->guesses.mask = guessSlots - 1;
-  // Written here, page by page, so that the workers' first writes find
-  // each page mapped: a fresh page first read and then written is faulted
-  // twice, and the workers would meet in those faults.
-  if (run->guesses.slots != nullptr) {
-    char* bytes = reinterpret_cast<char*>(run->guesses.slots);
-    for (size_t at = 0; at < guessSlots * sizeof(GuessSlot); at += 4096) bytes[at] = 0;
-  }
+  run->workerCount = threads - 1;
   SharedTypeWords = SharedNamesCreate();
   bool made = run->guesses.slots != nullptr && SharedTypeWords != nullptr;
   for (const NameNode* node = TypeNames.first; made && node != nullptr; node = node->next)

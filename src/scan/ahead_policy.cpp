@@ -8,15 +8,17 @@ namespace {
 // /usr/include, 100,000 files of a few hundred bytes, a chain of typedefs
 // across 3,000 files, 2,000 files with one of 500 MB, and trees of 50 to
 // 20,000 small files, at 1 to 15 threads on 15 processors (medians of 5 to
-// 41 alternating runs). With two threads the one worker cannot keep ahead
-// of the committing thread, which then waits for the record of the file at
-// its turn and scans some files itself: 1.1 to 1.7 times the serial time on
-// every tree. Three pay on the larger trees (whole tree 0.65) but not on
-// small files: 1.1 to 1.5 times on 500 to 20,000 tiny ones.
-constexpr unsigned kFewestThreads = 4;
-// Past eight the committing thread is the bound: at 12 and 15 threads the
-// whole tree, mid, /usr/include and the chain took 1.1 to 1.8 times their
-// time at 8, the tiny files as long.
+// 41 alternating runs). Since the committing thread scans a file at once
+// when its record is not ready, two threads pay on the larger trees (whole
+// tree 0.69, mid 0.78 to 0.85, /usr/include 0.64 to 0.83, the chain 0.76
+// to 0.87) but not on tiny files (100,000 of them 0.98 to 1.08, 10,000 and
+// 20,000 1.09 to 1.16): see kLeastMeanForTwo. Three pay on every tree that
+// passes kLeastGain (0.53 to 0.97; 10,000 tiny files 1.02).
+constexpr unsigned kFewestThreads = 2;
+constexpr long long kLeastMeanForTwo = 4096;
+// Past eight the committing thread is the bound: at 12 threads the whole
+// tree took as long as at 8, mid, /usr/include and the tiny files 1.05 to
+// 1.1 times as long, with more CPU time and memory.
 constexpr unsigned kMostThreads = 8;
 
 // The serial run takes about 10 microseconds a file and 4.9 ms a MB here
@@ -41,6 +43,7 @@ constexpr long long kLeastGain = 10000;
 // time against 0.75 to 1.0, in four sets), from 5,000 they were not. So a
 // thread past four is started for each 750 files' worth.
 constexpr long long kWorkPerThread = 750;
+constexpr long long kThreadsForLeastWork = 4;
 
 // A lookup costs about 2.8 microseconds here (4,000 targets 11 ms), the
 // serial scan of a tiny file about 10 and of an 8 KiB one 50: a sample of
@@ -74,8 +77,9 @@ unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets) {
   // and 1.0 times the serial time; of 60 % and 75 %, 1.1 and 1.3 times; of
   // 93 %, 12 and 15 threads 1.4 times.
   if (targets.largest * 2 > targets.sizedBytes) return 1;
+  if (threads == 2 && bytes < kLeastMeanForTwo * files) return 1;
   long long worth = (files + bytes / kBytesLikeAFile) / kWorkPerThread;
-  if (worth < kFewestThreads) worth = kFewestThreads;
+  if (worth < kThreadsForLeastWork) worth = kThreadsForLeastWork;
   return static_cast<long long>(threads) < worth ? threads : static_cast<unsigned>(worth);
 }
 

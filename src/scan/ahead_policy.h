@@ -16,17 +16,18 @@ struct TargetsAtHand {
 };
 
 // The threads to scan with when asked threads are asked for (1: the serial
-// run). Fewer than four threads lose to one, and so do runs of several
-// thousand tiny files or a few MB (files and bytes together, the bytes of
-// all targets reckoned from those looked up); one file that holds more
-// than half the bytes looked up bounds the run by its own scan. Past four,
-// a thread is used for each further share of work that pays for its start,
-// and beyond eight the thread that commits the records is the bound and
-// more of them only cost, so at most eight are used.
+// run). Runs of several thousand tiny files or a few MB lose to one thread
+// (files and bytes together, the bytes of all targets reckoned from those
+// looked up), and so do two threads on files of less than 4 KiB on
+// average; one file that holds more than half the bytes looked up bounds
+// the run by its own scan. Past four, a thread is used for each further
+// share of work that pays for its start, and beyond eight the thread that
+// commits the records is the bound and more of them only cost, so at most
+// eight are used.
 unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets);
 
-// The most ThreadsToScanWith gives for asked, whatever the targets: 1 below
-// four, at most eight.
+// The most ThreadsToScanWith gives for asked, whatever the targets: at
+// most eight.
 unsigned ThreadsWorthStarting(unsigned asked);
 
 // Counts the targets and looks up sizes: of an even sample of 256 of them

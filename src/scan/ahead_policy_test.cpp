@@ -20,8 +20,11 @@ TEST(ThreadsToScanWith, Table) {
   };
   const Case cases[] = {
       {"serial asked", 1, 55000, 1024, 22 * kMB, 3 * kMB, 1},
-      {"two threads lose to one", 2, 55000, 1024, 22 * kMB, 3 * kMB, 1},
-      {"three threads lose to one", 3, 3000, 3000, 20 * kMB, 8000, 1},
+      {"two threads on the kernel tree", 2, 55000, 1024, 22 * kMB, 3 * kMB, 2},
+      {"two threads lose on small files", 2, 100000, 1024, 150000, 600, 1},
+      {"two threads on files of 4 KiB", 2, 20000, 1024, 4096 * 1024, 9000, 2},
+      {"two threads, no size known", 2, 20000, 0, 0, 0, 1},
+      {"three threads", 3, 3000, 3000, 20 * kMB, 8000, 3},
       {"four are worth it", 4, 55000, 1024, 22 * kMB, 3 * kMB, 4},
       {"up to eight as asked", 6, 7355, 1024, 14 * kMB, 400000, 6},
       {"more than eight gain nothing", 15, 55000, 1024, 22 * kMB, 3 * kMB, 8},
@@ -59,7 +62,7 @@ TEST(ThreadsToScanWith, Table) {
 }
 
 TEST(ThreadsWorthStarting, Table) {
-  const unsigned cases[][2] = {{1, 1}, {2, 1}, {3, 1}, {4, 4}, {7, 7}, {8, 8}, {9, 8}, {15, 8}, {256, 8}};
+  const unsigned cases[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {7, 7}, {8, 8}, {9, 8}, {15, 8}, {256, 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
     EXPECT_EQ(ThreadsWorthStarting(c[0]), c[1]);
@@ -143,9 +146,10 @@ TEST(ThreadsForTargets, DecidesByTheSizesOnDisk) {
   ListAdd(targets, dir.Write("large.c", std::string(3 * kMB, 'x')).c_str());
   ListAdd(targets, dir.Write("small.c", "int a;\n").c_str());
   ListAdd(targets, dir.Write("other.c", std::string(2 * kMB, 'z')).c_str());
-  EXPECT_EQ(ThreadsForTargets(2, targets), 1u);
+  EXPECT_EQ(ThreadsForTargets(1, targets), 1u);
   EXPECT_EQ(ThreadsForTargets(8, targets), 1u);  // large.c holds most of the bytes
   dir.Write("small.c", std::string(2 * kMB, 'y'));
+  EXPECT_EQ(ThreadsForTargets(2, targets), 2u);
   EXPECT_EQ(ThreadsForTargets(8, targets), 4u);
   EXPECT_EQ(ThreadsForTargets(15, targets), 4u);
   ListReset(targets);

@@ -10,15 +10,16 @@ namespace {
 // 20,000 small files, at 1 to 15 threads on 15 processors (medians of 5 to
 // 41 alternating runs). Since the committing thread scans a file at once
 // when its record is not ready, two threads pay on the larger trees (whole
-// tree 0.69, mid 0.78 to 0.85, /usr/include 0.64 to 0.83, the chain 0.76
-// to 0.87) but not on tiny files (100,000 of them 0.98 to 1.08, 10,000 and
+// tree 0.69, mid 0.78 to 0.85, /usr/include 0.64 to 0.86, the chain 0.76
+// to 0.97) but not on tiny files (100,000 of them 0.98 to 1.08, 10,000 and
 // 20,000 1.09 to 1.16): see kLeastMeanForTwo. Three pay on every tree that
-// passes kLeastGain (0.53 to 0.97; 10,000 tiny files 1.02).
+// passes kLeastGain (0.53 to 0.97; 10,000 tiny files 0.94 to 1.02).
 constexpr unsigned kFewestThreads = 2;
 constexpr long long kLeastMeanForTwo = 4096;
 // Past eight the committing thread is the bound: at 12 threads the whole
-// tree took as long as at 8, mid, /usr/include and the tiny files 1.05 to
-// 1.1 times as long, with more CPU time and memory.
+// tree took 0.92 to 0.99 times its time at 8, mid 0.84 to 1.08, the chain
+// 0.84, /usr/include and the tiny files 1.04 to 1.10, with 3 % more CPU
+// time and 6 to 8 % more memory; at 15 no tree was faster than at 12.
 constexpr unsigned kMostThreads = 8;
 
 // The serial run takes about 10 microseconds a file and 4.9 ms a MB here
@@ -40,8 +41,9 @@ constexpr long long kLeastGain = 10000;
 // Each thread takes its share of the start (its stack, its tables, the
 // pages they fault in): on trees of 3,000 to 4,000 files' worth of serial
 // work 8 threads were slower than 4 (lib/: 0.95 to 1.4 times the serial
-// time against 0.75 to 1.0, in four sets), from 5,000 they were not. So a
-// thread past four is started for each 750 files' worth.
+// time against 0.75 to 1.0, in four sets; 400 and 600 files of 8 KiB 0.85
+// to 1.24 against 0.78 to 0.85), from 5,000 they were not. So a thread past
+// four is started for each 750 files' worth.
 constexpr long long kWorkPerThread = 750;
 constexpr long long kThreadsForLeastWork = 4;
 
@@ -75,7 +77,7 @@ unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets) {
   // its record ahead only adds the memory and the replay: with one file of
   // 25 %, 40 % and 50 % of the bytes among 2,000, 8 threads took 0.7, 0.7
   // and 1.0 times the serial time; of 60 % and 75 %, 1.1 and 1.3 times; of
-  // 93 %, 12 and 15 threads 1.4 times.
+  // 93 %, 2 to 12 threads 0.97 to 1.08 times, with 5.8 times the memory.
   if (targets.largest * 2 > targets.sizedBytes) return 1;
   if (threads == 2 && bytes < kLeastMeanForTwo * files) return 1;
   long long worth = (files + bytes / kBytesLikeAFile) / kWorkPerThread;

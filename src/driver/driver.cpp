@@ -78,13 +78,13 @@ static bool ScanAheadAlways() {
   return given != nullptr && std::strcmp(given, "always") == 0;
 }
 
-void ProcessTargets(unsigned threads, void (*whenScannedAhead)()) {
+void ProcessTargets(unsigned threads, void (*whenScannedAhead)(), long long bytes) {
   // With PauseEveryFile nothing is read before its turn: a file may be
   // edited while the prompt waits. Otherwise the files are scanned ahead on
   // other threads; one thread reads nothing ahead.
   bool parallel = false;
   if (Settings.PauseEveryFile != 1) {
-    parallel = StartScanningAhead(threads, TargetFiles);
+    parallel = StartScanningAhead(threads, TargetFiles, bytes);
     if (parallel && whenScannedAhead != nullptr) {
       WaitForScansAhead();
       whenScannedAhead();
@@ -125,7 +125,9 @@ int ZemrakMain(int argc, char** argv) {
 
   ConsoleWriteText(kStartBanner, std::strlen(kStartBanner));
   ConsoleFlush();
-  ProcessTargets(ScanAheadAlways() ? threads : ThreadsForTargets(threads, TargetFiles));
+  TargetsAtHand seen;
+  unsigned scanWith = ScanAheadAlways() ? threads : ThreadsForTargets(threads, TargetFiles, &seen);
+  ProcessTargets(scanWith, nullptr, ReckonedBytes(seen));
 
   return FinishTagFile() ? 0 : 1;
 }

@@ -58,6 +58,12 @@ constexpr long long kMeanWorthSizingAll = 8192;
 
 }  // namespace
 
+long long ReckonedBytes(const TargetsAtHand& targets) {
+  if (targets.sized == 0) return -1;
+  return static_cast<long long>(static_cast<double>(targets.sizedBytes) / static_cast<double>(targets.sized) *
+                                static_cast<double>(targets.count));
+}
+
 unsigned ThreadsWorthStarting(unsigned asked) {
   unsigned threads = asked < kMostThreads ? asked : kMostThreads;
   return threads < kFewestThreads ? 1 : threads;
@@ -66,11 +72,8 @@ unsigned ThreadsWorthStarting(unsigned asked) {
 unsigned ThreadsToScanWith(unsigned asked, const TargetsAtHand& targets) {
   unsigned threads = ThreadsWorthStarting(asked);
   if (threads == 1) return 1;
-  long long bytes = 0;  // of all targets, as the sizes looked up tell
-  if (targets.sized > 0) {
-    bytes = static_cast<long long>(static_cast<double>(targets.sizedBytes) / static_cast<double>(targets.sized) *
-                                   static_cast<double>(targets.count));
-  }
+  long long bytes = ReckonedBytes(targets);
+  if (bytes < 0) bytes = 0;
   long long files = static_cast<long long>(targets.count);
   if (files + bytes / kBytesLikeAFileAhead < kLeastGain) return 1;
   // The file's own scan is then the run's length, and a worker that holds
@@ -111,7 +114,9 @@ TargetsAtHand LookAtTargets(const NameList& targets) {
   return at;
 }
 
-unsigned ThreadsForTargets(unsigned asked, const NameList& targets) {
+unsigned ThreadsForTargets(unsigned asked, const NameList& targets, TargetsAtHand* seen) {
   if (ThreadsWorthStarting(asked) == 1) return 1;
-  return ThreadsToScanWith(asked, LookAtTargets(targets));
+  TargetsAtHand at = LookAtTargets(targets);
+  if (seen != nullptr) *seen = at;
+  return ThreadsToScanWith(asked, at);
 }

@@ -15,6 +15,9 @@ struct TargetsAtHand {
   long long largest = 0;     // the largest of those
 };
 
+// The bytes of all the targets, as the sizes looked up tell; -1 when none was.
+long long ReckonedBytes(const TargetsAtHand& targets);
+
 // The threads to scan with when asked threads are asked for (1: the serial
 // run). Runs of several thousand tiny files or a few MB lose to one thread
 // (files and bytes together, the bytes of all targets reckoned from those
@@ -37,5 +40,5 @@ unsigned ThreadsWorthStarting(unsigned asked);
 TargetsAtHand LookAtTargets(const NameList& targets);
 
 // ThreadsToScanWith for the targets of the run, looked at only when the
-// threads asked for could be worth starting.
-unsigned ThreadsForTargets(unsigned asked, const NameList& targets);
+// threads asked for could be worth starting; what was seen goes to seen.
+unsigned ThreadsForTargets(unsigned asked, const NameList& targets, TargetsAtHand* seen = nullptr);

@@ -730,7 +730,7 @@ void ReleaseRun(Run* run) {
 }
 
 // The run's state; none when memory ran short (the run stays serial).
-Run* MakeRun(unsigned threads, const NameList& targets) {
+Run* MakeRun(unsigned threads, const NameList& targets, long long bytes) {
   Run* run = new (std::nothrow) Run;
   if (run == nullptr) return nullptr;
   try {
@@ -751,8 +751,14 @@ Run* MakeRun(unsigned threads, const NameList& targets) {
     ReleaseRun(run);
     return nullptr;
   }
+  // The guesses hold the names the records add, about one in 450 bytes of
+  // text on the kernel tree (2.6 M in 1.19 GB): a slot for every 256 bytes
+  // the targets hold. The table is written whole as the workers start, so
+  // its size is paid in full: sized by the files (64 slots each), 100,000
+  // tiny files took 32 MiB for the names of 15 MB of text.
+  const double textBytes = bytes >= 0 ? static_cast<double>(bytes) : 4096.0 * static_cast<double>(run->paths.size());
   size_t guessSlots = size_t{1} << 16;
-  while (guessSlots < run->paths.size() * 64 && guessSlots < (size_t{1} << 22)) guessSlots *= 2;
+  while (guessSlots * 256.0 < textBytes && guessSlots < (size_t{1} << 22)) guessSlots *= 2;
   run->guesses.slots = static_cast<GuessSlot*>(PlatformAllocTable(guessSlots * sizeof(GuessSlot)));
   run->guesses.mask = guessSlots - 1;
   run->workerCount = threads - 1;
@@ -769,11 +775,11 @@ Run* MakeRun(unsigned threads, const NameList& targets) {
 
 }  // namespace
 
-bool StartScanningAhead(unsigned threads, const NameList& targets) {
+bool StartScanningAhead(unsigned threads, const NameList& targets, long long bytes) {
   if (threads < 2) return false;
   // Asked while memory is short, the run stays serial.
   AllocationFailureThrows = true;
-  Run* run = MakeRun(threads, targets);
+  Run* run = MakeRun(threads, targets, bytes);
   AllocationFailureThrows = false;
   if (run == nullptr) return false;
   for (size_t i = 0; i < run->paths.size(); ++i) {

@@ -14,10 +14,10 @@
 #include "targets/name_list.h"
 
 // Starts threads - 1 workers over the files of targets (in the order the
-// driver will hand them to ProcessSourceFile) and moves the type words into
-// SharedTypeWords. False when no worker could be started: the run stays
-// serial.
-bool StartScanningAhead(unsigned threads, const NameList& targets);
+// driver will hand them to ProcessSourceFile), which hold about bytes
+// (-1 when not known), and moves the type words into SharedTypeWords.
+// False when no worker could be started: the run stays serial.
+bool StartScanningAhead(unsigned threads, const NameList& targets, long long bytes = -1);
 
 // Called by the driver when it is done with the target at the head of the
 // list, so the workers may go further ahead.

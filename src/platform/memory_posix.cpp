@@ -37,3 +37,9 @@ void PlatformReturnLargeBlocks() {
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 }
+
+void PlatformTrimHeap() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -8,3 +10,5 @@ void PlatformFreeTable(void* block, size_t) { std::free(block); }
 
 // The Windows heap gives large blocks back to the system when they are freed.
 void PlatformReturnLargeBlocks() {}
+
+void PlatformTrimHeap() { _heapmin(); }

@@ -86,6 +86,11 @@ void PlatformFreeTable(void* block, size_t size);
 // than staying with the allocator for the rest of the run.
 void PlatformReturnLargeBlocks();
 
+// Gives the free memory at the end of the heap back to the host, so that
+// the address space it held can be mapped again (a run gone serial for want
+// of memory then has what the serial run would have).
+void PlatformTrimHeap();
+
 // ---- Files ---------------------------------------------------------------
 // Every path goes through the host's view: on POSIX, a backslash (not the
 // second byte of a Shift-JIS character) is a separator, a drive names no

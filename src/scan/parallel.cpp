@@ -37,7 +37,10 @@
 // 7. A worker that runs out of memory or handles gives back what it holds:
 //    the file it scanned is not recorded and is scanned at its turn. When
 //    the committing thread runs short of either, every worker is stopped
-//    and every record released (GiveBack); the run goes on serially.
+//    and every record released (GiveBack), with all else only a parallel
+//    run needs; the run goes on serially, and the type words it makes from
+//    then on are kept in TypeNames, as the serial run keeps them. A record
+//    being replayed then checks its answers against both.
 //
 // Each target is a job of the run's work ahead (common/ahead.h), in the
 // driver's order. Its states and the function here that moves each:
@@ -86,12 +89,27 @@ namespace {
 // The type words of the run while it is parallel: the committing thread
 // adds to them, the workers read them.
 SharedNames* SharedTypeWords = nullptr;
+// The run went serial (GiveBack): SharedTypeWords no longer grows, and the
+// type words made from then on are added to TypeNames, into the memory the
+// serial run keeps its names in.
+bool SharedTypeWordsClosed = false;
+
+// True when the name is a type word that TypeNames holds since the run
+// went serial.
+bool IsLaterTypeWord(const char* text, size_t length, uint32_t hash) {
+  return SharedTypeWordsClosed && ListContains(TypeNames, text, length, hash) != 0;
+}
 
 // Adds a type word on the committing thread; memory that runs out is first
 // asked back from the workers.
 void AddSharedTypeWord(const char* text, size_t length, uint32_t hash) {
+  if (SharedTypeWordsClosed) {
+    if (!SharedNamesContains(*SharedTypeWords, text, length, hash)) ListAdd(TypeNames, text, length, hash);
+    return;
+  }
   while (!SharedNamesAdd(*SharedTypeWords, text, length, hash)) {
     if (!GiveBackMemory()) DieOfMemory();
+    if (SharedTypeWordsClosed) return AddSharedTypeWord(text, length, hash);
   }
 }
 
@@ -378,7 +396,7 @@ const ScanEffects ReplayEffects = {ReplayIsTypeWord, HashOnly, PassAdd, PassTag,
 // ---- The committing thread's real table -------------------------------------
 
 bool CommitIsTypeWord(void*, const char* text, size_t length, uint32_t hash) {
-  return SharedNamesContains(*SharedTypeWords, text, length, hash);
+  return SharedNamesContains(*SharedTypeWords, text, length, hash) || IsLaterTypeWord(text, length, hash);
 }
 
 uint32_t CommitPrepareTypeWord(void*, const char* text, size_t length) {
@@ -594,11 +612,23 @@ void StopWorkers(Run& run) {
 }
 
 // Installed while the run is parallel: on the committing thread, memory or
-// handles ran short. Everything the workers hold is given back once.
+// handles ran short. Everything the workers hold is given back once, and
+// with it what only a parallel run needs: the rest of the run then has what
+// the serial run would have at this point, and runs short only where that
+// one does. Left are the type words made so far (in the shared set, no
+// longer shared: the later ones go to TypeNames) and the run's record.
 bool GiveBack() {
   Run* run = TheRun;
   if (run == nullptr || run->serial || AllocationFailureThrows) return false;
   StopWorkers(*run);
+  AheadRelease(run->work);
+  std::vector<std::string>().swap(run->paths);
+  std::unordered_map<std::string, size_t>().swap(run->places);
+  std::vector<ScanRecord*>().swap(run->spare);
+  std::vector<ScanRecord*>().swap(run->released);
+  SharedNamesStopSharing(*SharedTypeWords);
+  SharedTypeWordsClosed = true;
+  PlatformTrimHeap();
   return true;
 }
 
@@ -656,9 +686,10 @@ void Commit(ScanRecord* r, const char* name) {
         // A "no" fails when a file committed before made the name a type
         // word; a guessed "yes" when the file that was to make it one
         // before this one's turn did not.
+        bool later = IsLaterTypeWord(e.text, e.length, e.hash);
         bool fails = e.kind == kRecordQuestion
-                         ? SharedNamesAddedSince(*SharedTypeWords, e.text, e.length, e.hash, r->mark)
-                         : !SharedNamesContains(*SharedTypeWords, e.text, e.length, e.hash);
+                         ? later || SharedNamesAddedSince(*SharedTypeWords, e.text, e.length, e.hash, r->mark)
+                         : !later && !SharedNamesContains(*SharedTypeWords, e.text, e.length, e.hash);
         if (fails) {
           ScanAgain(r, name, true, e.question);
           return;
@@ -727,6 +758,7 @@ void ReleaseRun(Run* run) {
   delete run;
   SharedNamesDestroy(SharedTypeWords);
   SharedTypeWords = nullptr;
+  SharedTypeWordsClosed = false;
 }
 
 // The run's state; none when memory ran short (the run stays serial).

@@ -42,7 +42,7 @@ struct SharedNames {
   alignas(64) std::atomic<Table*> table;
   alignas(64) std::atomic<uint64_t> added;  // distinct names, stored after each is published
   alignas(64) size_t count;                 // the same, the adding thread's own
-  uint64_t* recent;             // names since recentBase
+  uint64_t* recent;             // names since recentBase; none once the set is no longer shared
   uint64_t* older;              // names from olderBase to recentBase
   uint64_t recentBase;
   uint64_t olderBase;
@@ -55,6 +55,7 @@ struct SharedNames {
   std::atomic<size_t> slotsWanted;  // slots; 0 when none are wanted
   std::atomic<void*> slotsReady;
   std::atomic<bool> preparing;
+  bool shared;  // the adding thread's: false once SharedNamesStopSharing was called
 
   alignas(64) char* blocks[kMaxBlocks];  // the texts: a 32-bit length, then the bytes
   alignas(64) size_t blockSizes[kMaxBlocks];
@@ -89,6 +90,7 @@ SharedNames* SharedNamesCreate() {
     return nullptr;
   }
   set->table.store(t, std::memory_order_relaxed);
+  set->shared = true;
   set->recent = static_cast<uint64_t*>(std::calloc(kFilterWords, sizeof(uint64_t)));
   set->older = static_cast<uint64_t*>(std::calloc(kFilterWords, sizeof(uint64_t)));
   if (set->recent == nullptr || set->older == nullptr) {
@@ -98,25 +100,48 @@ SharedNames* SharedNamesCreate() {
   return set;
 }
 
-void SharedNamesDestroy(SharedNames* set) {
-  if (set == nullptr) return;
-  Table* t = set->table.load(std::memory_order_relaxed);
+static void FreeTables(Table* t) {
   while (t != nullptr) {
     Table* older = t->older;
     PlatformFreeTable(t->slots, (t->mask + 1) * sizeof(uint64_t));
     std::free(t);
     t = older;
   }
+}
+
+// Releases the memory made ready and asks for no more.
+static void FreeReady(SharedNames& set) {
+  set.blockWanted.store(0, std::memory_order_relaxed);
+  set.slotsWanted.store(0, std::memory_order_relaxed);
+  for (void* ready : {static_cast<void*>(set.blockReady.exchange(nullptr, std::memory_order_acquire)),
+                      set.slotsReady.exchange(nullptr, std::memory_order_acquire)}) {
+    if (ready != nullptr) PlatformFreeTable(ready, *static_cast<size_t*>(ready));
+  }
+}
+
+void SharedNamesDestroy(SharedNames* set) {
+  if (set == nullptr) return;
+  FreeTables(set->table.load(std::memory_order_relaxed));
   for (size_t i = 0; i < set->blockCount; ++i) {
     PlatformFreeTable(set->blocks[i], set->blockSizes[i]);
   }
-  for (void* ready : {static_cast<void*>(set->blockReady.load(std::memory_order_acquire)),
-                      set->slotsReady.load(std::memory_order_acquire)}) {
-    if (ready != nullptr) PlatformFreeTable(ready, *static_cast<size_t*>(ready));
-  }
+  FreeReady(*set);
   std::free(set->recent);
   std::free(set->older);
   delete set;
+}
+
+void SharedNamesStopSharing(SharedNames& set) {
+  if (!set.shared) return;
+  set.shared = false;
+  FreeReady(set);
+  Table* t = set.table.load(std::memory_order_relaxed);
+  FreeTables(t->older);
+  t->older = nullptr;
+  std::free(set.recent);
+  std::free(set.older);
+  set.recent = nullptr;
+  set.older = nullptr;
 }
 
 static inline const char* TextOf(const SharedNames& set, uint32_t ref, uint32_t& length) {
@@ -176,11 +201,13 @@ static inline bool InFilter(const uint64_t* filter, uint32_t hash) {
 bool SharedNamesAddedSince(const SharedNames& set, const char* text, size_t length, uint32_t hash,
                            uint64_t mark) {
   if (mark >= set.count) return false;
-  if (mark >= set.olderBase && !InFilter(set.recent, hash) && !InFilter(set.older, hash)) return false;
+  if (set.recent != nullptr && mark >= set.olderBase && !InFilter(set.recent, hash) && !InFilter(set.older, hash))
+    return false;
   return SharedNamesContains(set, text, length, hash);
 }
 
 static void Remember(SharedNames& set, uint32_t hash) {
+  if (!set.shared) return;
   if (set.count - set.recentBase >= kGeneration) {
     uint64_t* cleared = set.older;
     std::memset(cleared, 0, kFilterWords * sizeof(uint64_t));
@@ -221,7 +248,8 @@ static uint32_t StoreText(SharedNames& set, const char* text, size_t length) {
       if (block == nullptr) return 0;
     }
     // The next one is made ready while this one fills.
-    set.blockWanted.store(blockSize * 2 > kBlockBytes ? kBlockBytes : blockSize * 2, std::memory_order_release);
+    if (set.shared)
+      set.blockWanted.store(blockSize * 2 > kBlockBytes ? kBlockBytes : blockSize * 2, std::memory_order_release);
     set.blocks[set.blockCount] = block;
     set.blockSizes[set.blockCount] = blockSize;
     ++set.blockCount;
@@ -250,7 +278,8 @@ static bool Grow(SharedNames& set) {
     }
   }
   set.slotsWanted.store(0, std::memory_order_relaxed);
-  Table* t = NewTable(slotCount, old, slots);
+  // With no reader left, the old table is released once copied.
+  Table* t = NewTable(slotCount, set.shared ? old : nullptr, slots);
   if (t == nullptr) return false;
   for (size_t i = 0; i <= old->mask; ++i) {
     uint64_t v = old->slots[i].load(std::memory_order_relaxed);
@@ -260,6 +289,7 @@ static bool Grow(SharedNames& set) {
     t->slots[j].store(v, std::memory_order_relaxed);
   }
   set.table.store(t, std::memory_order_release);
+  if (!set.shared) FreeTables(old);
   return true;
 }
 
@@ -288,7 +318,8 @@ bool SharedNamesAdd(SharedNames& set, const char* text, size_t length, uint32_t 
   // A table is grown to twice its slots at 5 in 8 of them used, so it
   // starts with 5 in 16 used: at 7 in 16, the slots of the next one are
   // asked for.
-  if ((set.count + 1) * 16 == (t->mask + 1) * 7) set.slotsWanted.store((t->mask + 1) * 2, std::memory_order_release);
+  if (set.shared && (set.count + 1) * 16 == (t->mask + 1) * 7)
+    set.slotsWanted.store((t->mask + 1) * 2, std::memory_order_release);
   t->slots[i].store((static_cast<uint64_t>(hash) << 32) | ref, std::memory_order_release);
   Remember(set, hash);
   ++set.count;

@@ -44,5 +44,12 @@ void SharedNamesPrefetchText(const SharedNames& set, uint32_t hash);
 // pages. Costs nothing when none is wanted.
 void SharedNamesPrepare(SharedNames& set);
 
+// The adding thread only, once no other thread uses the set: the set is
+// no longer shared. What only readers and SharedNamesAddedSince needed (the
+// filters of recent names, memory made ready, the tables readers may still
+// have been in) is released, and adds keep none of it from then on.
+// SharedNamesAddedSince then looks the name up.
+void SharedNamesStopSharing(SharedNames& set);
+
 // Distinct names held.
 size_t SharedNamesCount(const SharedNames& set);

@@ -75,6 +75,34 @@ TEST(SharedNames, AddedSinceAMark) {
   SharedNamesDestroy(set);
 }
 
+// A set no longer shared (a run gone serial) keeps every name and takes
+// more: its table grows on without the tables readers were in, memory made
+// ready before is released, and a name added since a mark is still told.
+TEST(SharedNames, GoesOnOnceNoLongerShared) {
+  SharedNames* set = SharedNamesCreate();
+  ASSERT_NE(set, nullptr);
+  for (size_t i = 0; i < 50000; ++i) {
+    ASSERT_TRUE(Add(*set, Name(i)));
+    SharedNamesPrepare(*set);
+  }
+  const uint64_t mark = SharedNamesMark(*set);
+  SharedNamesStopSharing(*set);
+  for (size_t i = 50000; i < 200000; ++i) {
+    ASSERT_TRUE(Add(*set, Name(i)));
+    SharedNamesPrepare(*set);
+  }
+  EXPECT_EQ(SharedNamesCount(*set), 200000u);
+  for (size_t i = 0; i < 200000; ++i) ASSERT_TRUE(Has(*set, Name(i))) << Name(i);
+  EXPECT_FALSE(Has(*set, Name(200000)));
+  for (size_t i : {size_t{50000}, size_t{123456}, size_t{199999}}) {
+    std::string n = Name(i);
+    EXPECT_TRUE(SharedNamesAddedSince(*set, n.data(), n.size(), NameHash(n.data(), n.size()), mark)) << n;
+  }
+  std::string never = Name(300000);
+  EXPECT_FALSE(SharedNamesAddedSince(*set, never.data(), never.size(), NameHash(never.data(), never.size()), mark));
+  SharedNamesDestroy(set);
+}
+
 // One thread adds while readers look names up and another thread makes
 // memory ready: every name added before a reader took its mark is found,
 // while the table grows under it.

@@ -449,4 +449,64 @@ TEST_P(HostileMachine, EveryThreadCountEndsAsOneThreadDoes) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostileMachine, testing::ValuesIn(MakeCases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// At the least address space in which one thread finishes, a run with
+// threads that runs short gives back what only it holds and goes on
+// serially: it must finish there too. The edge is found by halving; the
+// runs are made a little above it, since the one-thread edge itself moves
+// by up to about 150 KiB from run to run (the layout of the address space
+// is random) and a run gone serial still holds a little more of its heap
+// than the serial run (what it freed below blocks still in use: about
+// 70 KiB here). Threads that kept what they held needed about 830 KiB more.
+TEST(HostileMachineEdge, ThreadsFinishAtTheOneThreadEdgeOfAddressSpace) {
+#ifdef ZEMRAK_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
+  if (UnderValgrind()) GTEST_SKIP() << "valgrind keeps limits of its own";
+  constexpr rlim_t kKiB = 1024;
+  constexpr rlim_t kMargin = 384 * kKiB;
+  Sandbox box;
+  WriteTwoThousandFiles(box);
+  const std::vector<std::string> args = {"/s", "*.c"};
+  auto runAt = [&](rlim_t limit, int threads, std::string& tags) {
+    fs::remove(box.run / "tags");
+    RunOptions options;
+    options.addressSpace = limit;
+    options.threads = threads;
+    options.watchdogSeconds = 60;
+    RunResult r = RunProgram(box, args, options);
+    tags = box.HasTags() ? box.Tags() : "";
+    return r;
+  };
+
+  std::string tags;
+  rlim_t fails = 4 * kMiB, finishes = 64 * kMiB;
+  {
+    RunResult r = runAt(finishes, 1, tags);
+    if (r.exited && r.status == 126) GTEST_SKIP() << "the limits cannot be set here";
+    ASSERT_EQ(0, r.status) << Describe(r);
+    ASSERT_NE(0, runAt(fails, 1, tags).status);
+  }
+  while (finishes - fails > 16 * kKiB) {
+    rlim_t mid = (fails + finishes) / 2 / kKiB * kKiB;
+    (runAt(mid, 1, tags).status == 0 ? finishes : fails) = mid;
+  }
+  const rlim_t limit = finishes + kMargin;
+  SCOPED_TRACE("one thread finishes from " + std::to_string(finishes / kKiB) + " KiB; runs at " +
+               std::to_string(limit / kKiB) + " KiB");
+
+  std::string firstTags;
+  RunResult first = runAt(limit, 1, firstTags);
+  ASSERT_TRUE(first.exited) << Describe(first);
+  ASSERT_EQ(0, first.status) << Describe(first);
+  ASSERT_NE(std::string::npos, firstTags.find("f1999.c(22):f1999_19\r\n"));
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    RunResult r = runAt(limit, threads, tags);
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(first.status, r.status) << Describe(r);
+    EXPECT_TRUE(first.out == r.out) << "the console differs: " << FirstDifference(first.out, r.out);
+    EXPECT_TRUE(firstTags == tags) << "the tags differ: " << FirstDifference(firstTags, tags);
+  }
+}
+
 }  // namespace

@@ -95,6 +95,19 @@ void ExpectNotWrittenOnce(const RunResult& r, const std::string& tagsName) {
 
 void ExpectFinished(const RunResult& r, const std::string&) { EXPECT_EQ(0, r.status) << Describe(r); }
 
+// The tags file, read as a source (shown ending in shown) in the middle of
+// the run that writes it, held some of the tags written before it and not
+// all of them; lastDefine is the tag of the source's last line.
+void ExpectTagsFileReadMidway(const RunResult& r, const std::string& tags, const std::string& shown,
+                              const std::string& lastDefine) {
+  ExpectFinished(r, tags);
+  EXPECT_NE(std::string::npos, r.out.find(shown + "\n")) << "the tags file was not read:\n" << r.out;
+  EXPECT_NE(std::string::npos, tags.find("#define " + lastDefine + "\r\n"));
+  size_t again = RedeclaredTags(tags);
+  EXPECT_GT(again, 0u) << "every tag was written out before the tags file was read";
+  EXPECT_LT(again, 4000u) << "no tag was written out before the tags file was read";
+}
+
 // Five files of 10,000 tags each: the tags file fills in the middle of the
 // run, at a console line a run with threads must match.
 void WriteFiveBigFiles(const Sandbox& box) {
@@ -290,12 +303,7 @@ std::vector<Case> MakeCases() {
     c.args = {"*.c"};
     c.tagsFile = "z.c";
     c.expect = [](const RunResult& r, const std::string& tags) {
-      ExpectFinished(r, tags);
-      EXPECT_NE(std::string::npos, r.out.find("/z.c\n")) << "the tags file was not scanned:\n" << r.out;
-      EXPECT_NE(std::string::npos, tags.find("#define after_the_tags_file\r\n"));
-      size_t again = RedeclaredTags(tags);
-      EXPECT_GT(again, 0u) << "every tag was written out before the tags file was read";
-      EXPECT_LT(again, 4000u) << "no tag was written out before the tags file was read";
+      ExpectTagsFileReadMidway(r, tags, "/z.c", "after_the_tags_file");
     };
     cases.push_back(c);
   }
@@ -310,12 +318,7 @@ std::vector<Case> MakeCases() {
     };
     c.args = {"a.c", "b.c"};
     c.expect = [](const RunResult& r, const std::string& tags) {
-      ExpectFinished(r, tags);
-      EXPECT_NE(std::string::npos, r.out.find("/tags\n")) << "the tags file was not included:\n" << r.out;
-      EXPECT_NE(std::string::npos, tags.find("#define after_include\r\n"));
-      size_t again = RedeclaredTags(tags);
-      EXPECT_GT(again, 0u) << "every tag was written out before the tags file was read";
-      EXPECT_LT(again, 4000u) << "no tag was written out before the tags file was read";
+      ExpectTagsFileReadMidway(r, tags, "/tags", "after_include");
     };
     cases.push_back(c);
   }

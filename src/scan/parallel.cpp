@@ -5,20 +5,21 @@
 // writes, prints and follows is what the serial run does, byte for byte,
 // because of these invariants:
 //
-// 1. Type words only grow, and only the committing thread adds them
-//    (SharedTypeWords, in the run's order). So a "yes" a worker read from
-//    the names already committed, or from the names its own file added
-//    before, holds at the file's turn.
-// 2. A "no" is kept in the record (once for each name between two
-//    includes: in between, only the file itself adds names) and checked at
-//    its place in the replay: it holds unless the name was added since the
-//    record's mark. A "yes" guessed for a name that an earlier target's
-//    record adds (Guesses) is kept and checked the same way: it holds when
-//    the name is a type word there. The first answer that does not hold
-//    ends the replay; what was replayed before it is what the serial scan
-//    did, and the file is scanned again from its start with the recorded
-//    answers and no effects up to that question (ReplayEffects), and for
-//    real from there on.
+// 1. Type words only grow, and only the committing thread makes them, in
+//    the run's order (a flag on the name in SharedTypeWords). So a "yes" a
+//    worker read from the names already committed, or from the names its
+//    own file added before, holds at the file's turn.
+// 2. Every other answer is kept in the record, with the name's id (once
+//    for each name between two includes: in between, only the file itself
+//    adds names), and checked at its place in the replay: it holds when it
+//    is what the name's flag says there. A worker answers "no", or "yes"
+//    when an earlier target's record makes the name a type word (a guess).
+//    The first answer that does not hold ends the replay; what was
+//    replayed before it is what the serial scan did, and the file is
+//    scanned again from its start with the recorded answers and no effects
+//    up to that question (ReplayEffects), and for real from there on. A
+//    worker that finds no room for a name in SharedTypeWords gives up the
+//    record, and the file is scanned at its turn.
 // 3. Includes are never followed ahead: the record keeps each at its place
 //    and the replay follows it there, with the real DoneFiles, the real
 //    open-file limit and the file as it is then. A record replayed holds a
@@ -40,7 +41,8 @@
 //    and every record released (GiveBack), with all else only a parallel
 //    run needs; the run goes on serially, and the type words it makes from
 //    then on are kept in TypeNames, as the serial run keeps them. A record
-//    being replayed then checks its answers against both.
+//    being replayed then checks its answers against both; once none is,
+//    the type words made before move to TypeNames too (EndSharedNames).
 //
 // Each target is a job of the run's work ahead (common/ahead.h), in the
 // driver's order. Its states and the function here that moves each:
@@ -86,9 +88,10 @@
 
 namespace {
 
-// The type words of the run while it is parallel: the committing thread
-// adds to them, the workers read them.
+// The names of the run while it is parallel: the workers enter those they
+// meet, and the committing thread makes them type words.
 SharedNames* SharedTypeWords = nullptr;
+SharedNamesPen CommitPen;  // the committing thread's
 // The run went serial (GiveBack): SharedTypeWords no longer grows, and the
 // type words made from then on are added to TypeNames, into the memory the
 // serial run keeps its names in.
@@ -100,24 +103,29 @@ bool IsLaterTypeWord(const char* text, size_t length, uint32_t hash) {
   return SharedTypeWordsClosed && ListContains(TypeNames, text, length, hash) != 0;
 }
 
-// Adds a type word on the committing thread; memory that runs out is first
-// asked back from the workers.
+bool IsSharedTypeWord(const char* text, size_t length, uint32_t hash) {
+  uint32_t id = SharedNamesFind(*SharedTypeWords, text, length, hash);
+  return id != kNoName && SharedNamesIsWord(*SharedTypeWords, id);
+}
+
+bool GiveBack();
+
+// Makes a type word on the committing thread. With no room or memory left
+// for the name, the run goes serial.
 void AddSharedTypeWord(const char* text, size_t length, uint32_t hash) {
-  if (SharedTypeWordsClosed) {
-    if (!SharedNamesContains(*SharedTypeWords, text, length, hash)) ListAdd(TypeNames, text, length, hash);
-    return;
+  if (!SharedTypeWordsClosed) {
+    uint32_t id = SharedNamesEnter(*SharedTypeWords, CommitPen, text, length, hash);
+    if (id != kNoName) return SharedNamesMakeWord(*SharedTypeWords, id);
+    GiveBack();
   }
-  while (!SharedNamesAdd(*SharedTypeWords, text, length, hash)) {
-    if (!GiveBackMemory()) DieOfMemory();
-    if (SharedTypeWordsClosed) return AddSharedTypeWord(text, length, hash);
-  }
+  if (SharedTypeWords == nullptr || !IsSharedTypeWord(text, length, hash)) ListAdd(TypeNames, text, length, hash);
 }
 
 // ---- The names one scan has asked about or made -----------------------------
-// Each name is held once, with what the scan knows of it: made a type word
-// by this file, answered "yes" on a guess, or answered "no" (only until the
-// next include, which may add it: a "no" holds while its mark is the set's
-// askedMark).
+// Each name (its id) is held once, with what the scan knows of it: made a
+// type word by this file, answered "yes" on a guess, or answered "no" (only
+// until the next include, which may add it: a "no" holds while its mark is
+// the set's askedMark).
 
 constexpr uint32_t kOwnName = 0;
 constexpr uint32_t kGuessedName = 1;
@@ -125,8 +133,7 @@ constexpr uint32_t kFirstAskedMark = 2;
 
 struct LocalNames {
   struct Slot {
-    uint32_t hash;
-    uint32_t ref;    // 1 + offset in store of the length byte
+    uint32_t id;
     uint32_t epoch;  // the slot is in use only when this is the set's epoch
     uint32_t mark;   // kOwnName, kGuessedName, or the askedMark of a "no"
   };
@@ -135,20 +142,7 @@ struct LocalNames {
   size_t count = 0;
   uint32_t epoch = 1;  // emptying the set moves it on, so no slot is cleared
   uint32_t askedMark = kFirstAskedMark;
-  RecordBuffer store;
 };
-
-void LocalInit(LocalNames& set) {
-  set.slots = static_cast<LocalNames::Slot*>(std::calloc(256, sizeof(LocalNames::Slot)));
-  if (set.slots == nullptr) throw std::bad_alloc();
-  set.mask = 255;
-}
-
-void LocalRelease(LocalNames& set) {
-  std::free(set.slots);
-  std::free(set.store.data);
-  set = LocalNames();
-}
 
 void LocalClear(LocalNames& set) {
   set.askedMark = kFirstAskedMark;
@@ -158,144 +152,52 @@ void LocalClear(LocalNames& set) {
     set.epoch = 1;
   }
   set.count = 0;
-  set.store.used = 0;
 }
 
-// The slot of text, or the empty slot where it would go (its epoch not the
+// The slot of id, or the empty slot where it would go (its epoch not the
 // set's).
-LocalNames::Slot* LocalFind(const LocalNames& set, const char* text, size_t length, uint32_t hash) {
-  for (size_t i = hash & set.mask;; i = (i + 1) & set.mask) {
+LocalNames::Slot* LocalFind(const LocalNames& set, uint32_t id) {
+  for (size_t i = (id * 2654435761u) & set.mask;; i = (i + 1) & set.mask) {
     LocalNames::Slot* slot = &set.slots[i];
-    if (slot->epoch != set.epoch) return slot;
-    if (slot->hash == hash) {
-      const unsigned char* held = set.store.data + slot->ref - 1;
-      if (held[0] == length && std::memcmp(held + 1, text, length) == 0) return slot;
-    }
+    if (slot->epoch != set.epoch || slot->id == id) return slot;
   }
 }
 
-// Gives text, whose slot LocalFind gave, the mark. Throws when memory runs
+// Gives id, whose slot LocalFind gave, the mark. Throws when memory runs
 // out.
-void LocalMark(LocalNames& set, LocalNames::Slot* slot, const char* text, size_t length, uint32_t hash,
-               uint32_t mark) {
-  if (slot->epoch == set.epoch) {
-    slot->mark = mark;
-    return;
-  }
-  if ((set.count + 1) * 2 > set.mask + 1) {
+void LocalMark(LocalNames& set, LocalNames::Slot* slot, uint32_t id, uint32_t mark) {
+  if (slot->epoch != set.epoch && (set.count + 1) * 2 > set.mask + 1) {
     size_t oldCount = set.mask + 1;
     auto* slots = static_cast<LocalNames::Slot*>(std::calloc(oldCount * 2, sizeof(LocalNames::Slot)));
     if (slots == nullptr) throw std::bad_alloc();
-    LocalNames::Slot* old = set.slots;
-    set.slots = slots;
+    std::swap(slots, set.slots);
     set.mask = oldCount * 2 - 1;
     for (size_t i = 0; i < oldCount; ++i) {
-      if (old[i].epoch != set.epoch) continue;
-      size_t j = old[i].hash & set.mask;
-      while (slots[j].epoch == set.epoch) j = (j + 1) & set.mask;
-      slots[j] = old[i];
+      if (slots[i].epoch == set.epoch) *LocalFind(set, slots[i].id) = slots[i];
     }
-    std::free(old);
-    slot = LocalFind(set, text, length, hash);
+    std::free(slots);
+    slot = LocalFind(set, id);
   }
-  RecordBuffer& store = set.store;
-  if (store.used + length + 1 > store.capacity) {
-    size_t capacity = store.capacity == 0 ? 4096 : store.capacity * 2;
-    while (capacity < store.used + length + 1) capacity *= 2;
-    void* larger = std::realloc(store.data, capacity);
-    if (larger == nullptr) throw std::bad_alloc();
-    store.data = static_cast<unsigned char*>(larger);
-    store.capacity = capacity;
-  }
-  slot->hash = hash;
-  slot->ref = static_cast<uint32_t>(store.used) + 1;
-  slot->epoch = set.epoch;
-  slot->mark = mark;
-  store.data[store.used] = static_cast<unsigned char>(length);
-  std::memcpy(store.data + store.used + 1, text, length);
-  store.used += length + 1;
-  ++set.count;
+  if (slot->epoch != set.epoch) ++set.count;
+  *slot = {id, set.epoch, mark};
 }
 
-// ---- Guesses: the names records add before their turn -----------------------
-// Each name a record adds is kept with the first target (in the driver's
-// order) whose record adds it; a worker asked about such a name for a
-// later target guesses "yes" (invariant 2). A slot holds 40 bits of two
-// hashes of the name above 24 bits of 1 + that target: a name taken for
-// another costs a wrong guess, found at its check. The table has a fixed
-// room; when it fills, or past 2^24 - 1 targets, no more names are kept.
-
-constexpr unsigned kGuessTargetBits = 24;
-constexpr uint64_t kGuessTargets = (uint64_t{1} << kGuessTargetBits) - 1;
-
-struct GuessSlot {
-  std::atomic<uint64_t> held;  // the name's tag and 1 + its first target; 0 when empty
-};
-
-struct Guesses {
-  GuessSlot* slots = nullptr;
-  size_t mask = 0;
-  std::atomic<size_t> count{0};
-};
-
-inline uint64_t GuessKey(const char* text, size_t length, uint32_t hash) {
-  uint32_t second = 2166136261u ^ static_cast<uint32_t>(length);
-  for (size_t i = 0; i < length; ++i) second = (second ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  return (static_cast<uint64_t>(hash) << 32) | second;
+void LocalInit(LocalNames& set) {
+  set.slots = static_cast<LocalNames::Slot*>(std::calloc(256, sizeof(LocalNames::Slot)));
+  if (set.slots == nullptr) throw std::bad_alloc();
+  set.mask = 255;
 }
 
-// The 40 bits of a key a slot keeps.
-inline uint64_t GuessTag(uint64_t key) { return key >> kGuessTargetBits; }
-
-// The slot of key, or the empty one where it would go; nullptr when the
-// table is too full to look further. An empty slot reads as tag 0 and no
-// target, so it answers a name of tag 0 rightly.
-GuessSlot* FindGuess(Guesses& g, uint64_t key) {
-  size_t i = static_cast<size_t>(GuessTag(key)) & g.mask;
-  for (size_t probes = 0; probes < 64; ++probes, i = (i + 1) & g.mask) {
-    uint64_t held = g.slots[i].held.load(std::memory_order_acquire);
-    if (held == 0 || (held >> kGuessTargetBits) == GuessTag(key)) return &g.slots[i];
-  }
-  return nullptr;
-}
-
-// 1 + the first target that adds the name of key, or 0.
-uint32_t FirstAdder(Guesses& g, uint64_t key) {
-  GuessSlot* slot = FindGuess(g, key);
-  if (slot == nullptr) return 0;
-  uint64_t held = slot->held.load(std::memory_order_acquire);
-  return (held >> kGuessTargetBits) == GuessTag(key) ? static_cast<uint32_t>(held & kGuessTargets) : 0;
-}
-
-void NoteAdder(Guesses& g, uint64_t key, uint32_t target) {
-  const uint64_t first = uint64_t{target} + 1;
-  if (first > kGuessTargets) return;
-  const uint64_t noted = (GuessTag(key) << kGuessTargetBits) | first;
-  for (;;) {
-    GuessSlot* slot = FindGuess(g, key);
-    if (slot == nullptr) return;
-    uint64_t held = slot->held.load(std::memory_order_acquire);
-    if (held == 0) {
-      if (g.count.load(std::memory_order_relaxed) * 4 > (g.mask + 1) * 3) return;
-      if (slot->held.compare_exchange_strong(held, noted, std::memory_order_acq_rel)) {
-        g.count.fetch_add(1, std::memory_order_relaxed);
-        return;
-      }
-      // Taken meanwhile: by this name, or by another (look again).
-      if ((held >> kGuessTargetBits) != GuessTag(key)) continue;
-    }
-    while ((held & kGuessTargets) > first &&
-           !slot->held.compare_exchange_weak(held, noted, std::memory_order_acq_rel)) {
-    }
-    return;
-  }
+void LocalRelease(LocalNames& set) {
+  std::free(set.slots);
+  set = LocalNames();
 }
 
 // ---- The recording table: a scan ahead of its turn, on a worker -------------
 
 struct Recording {
   ScanRecord* record = nullptr;
-  Guesses* guesses = nullptr;
+  SharedNamesPen pen;
   const TagTemplate* tagTemplate = nullptr;  // the tag lines are built as they are recorded
   TagFields tagFields;                       // of the file's name
   LocalNames names;     // what this file made type words, guessed and was told "no"
@@ -304,23 +206,29 @@ struct Recording {
   const std::atomic<int>* job = nullptr;
 };
 
+// The id of a name in SharedTypeWords; kNoName, and the record given up,
+// when there is no room for it.
+uint32_t EnterName(Recording& s, const char* text, size_t length, uint32_t hash) {
+  uint32_t id = SharedNamesEnter(*SharedTypeWords, s.pen, text, length, hash);
+  if (id == kNoName) s.record->failed = true;
+  return id;
+}
+
 bool RecordIsTypeWord(void* context, const char* text, size_t length, uint32_t hash) {
   Recording& s = *static_cast<Recording*>(context);
-  LocalNames::Slot* slot = LocalFind(s.names, text, length, hash);
+  uint32_t id = EnterName(s, text, length, hash);
+  if (id == kNoName) return false;
+  LocalNames::Slot* slot = LocalFind(s.names, id);
   bool held = slot->epoch == s.names.epoch;
-  bool yes = (held && slot->mark < kFirstAskedMark) || SharedNamesContains(*SharedTypeWords, text, length, hash);
+  bool yes = (held && slot->mark < kFirstAskedMark) || SharedNamesIsWord(*SharedTypeWords, id);
   if (yes || (held && slot->mark == s.names.askedMark)) {
     RecordAnswer(*s.record, yes);
     return yes;
   }
-  RecordEventKind kind = kRecordQuestion;
-  uint32_t first = FirstAdder(*s.guesses, GuessKey(text, length, hash));
-  if (first != 0 && first - 1 < s.target) {
-    yes = true;
-    kind = kRecordGuess;
-  }
-  LocalMark(s.names, slot, text, length, hash, yes ? kGuessedName : s.names.askedMark);
-  RecordQuestion(*s.record, kind, RecordAnswer(*s.record, yes), text, length, hash);
+  uint32_t first = SharedNamesFirstAdder(*SharedTypeWords, id);
+  yes = first != 0 && first - 1 < s.target;
+  LocalMark(s.names, slot, id, yes ? kGuessedName : s.names.askedMark);
+  RecordQuestion(*s.record, RecordAnswer(*s.record, yes), id);
   return yes;
 }
 
@@ -328,13 +236,16 @@ uint32_t HashOnly(void*, const char* text, size_t length) { return NameHash(text
 
 void RecordAddTypeWord(void* context, const char* text, size_t length, uint32_t hash) {
   Recording& s = *static_cast<Recording*>(context);
+  uint32_t id = EnterName(s, text, length, hash);
   // A name already a type word, or added before by this file, is added
   // again to no effect.
-  if (SharedNamesContains(*SharedTypeWords, text, length, hash)) return;
-  LocalNames::Slot* slot = LocalFind(s.names, text, length, hash);
+  if (id == kNoName || SharedNamesIsWord(*SharedTypeWords, id)) return;
+  LocalNames::Slot* slot = LocalFind(s.names, id);
   if (slot->epoch == s.names.epoch && slot->mark == kOwnName) return;
-  LocalMark(s.names, slot, text, length, hash, kOwnName);
-  RecordAdd(*s.record, text, length, hash, GuessKey(text, length, hash));
+  LocalMark(s.names, slot, id, kOwnName);
+  RecordAdd(*s.record, id);
+  // Later targets guess "yes" for it.
+  SharedNamesNoteAdder(*SharedTypeWords, id, s.target);
 }
 
 void RecordTagLine(void* context, uint32_t line, const char* name) {
@@ -349,12 +260,12 @@ void RecordTagLine(void* context, uint32_t line, const char* name) {
 
 void RecordAsmLine(void* context, uint32_t line) { RecordAsm(*static_cast<Recording*>(context)->record, line); }
 
-// A scan the committing thread has begun itself is not needed: it ends at
-// the next statement, as ESC would end it, and its record is released.
+// A scan the committing thread has begun itself, or a record given up, is
+// not needed: it ends at the next statement, as ESC would end it.
 bool RecordStatement(void* context) {
   Recording& s = *static_cast<Recording*>(context);
   RecordStatementStart(*s.record);
-  return s.job->load(std::memory_order_relaxed) == kAheadTaken;
+  return s.record->failed || s.job->load(std::memory_order_relaxed) == kAheadTaken;
 }
 
 void RecordIncludeLine(void* context, const char*, const char* name, bool quoted) {
@@ -396,12 +307,12 @@ const ScanEffects ReplayEffects = {ReplayIsTypeWord, HashOnly, PassAdd, PassTag,
 // ---- The committing thread's real table -------------------------------------
 
 bool CommitIsTypeWord(void*, const char* text, size_t length, uint32_t hash) {
-  return SharedNamesContains(*SharedTypeWords, text, length, hash) || IsLaterTypeWord(text, length, hash);
+  return IsSharedTypeWord(text, length, hash) || IsLaterTypeWord(text, length, hash);
 }
 
 uint32_t CommitPrepareTypeWord(void*, const char* text, size_t length) {
   uint32_t hash = NameHash(text, length);
-  SharedNamesPrefetch(*SharedTypeWords, hash);
+  SharedNamesPrefetchHash(*SharedTypeWords, hash);
   return hash;
 }
 
@@ -430,9 +341,8 @@ struct Run {
   bool made = false;
   FileId madeTags{};
   TagTemplate tagTemplate;  // OutputFormat taken apart
-  Guesses guesses;
   size_t workerCount = 0;
-  std::atomic<size_t> workersStarted{0};  // each writes its share of the guesses' table
+  std::atomic<size_t> workersStarted{0};  // each writes its share of the names' table
 
   AheadWork work;  // a job for each target; its lock guards what follows
   bool serial = false;  // the workers were stopped: the rest is scanned serially
@@ -509,9 +419,6 @@ bool ReadTarget(Run& run, size_t i, ScanRecord& r) {
 
 // Records the scan of the text of target i held in r.
 void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
-  // Every "no" that a name committed before the mark would have made "yes"
-  // was seen by the worker; only names added after it are checked.
-  r.mark = SharedNamesMark(*SharedTypeWords);
   s.record = &r;
   s.target = r.target;
   s.job = &run.work.jobs[i].state;
@@ -524,8 +431,6 @@ void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
   ScanFrame(frame, &RecordingEffects, &s);
   InputClose(frame);
   RecordEnd(r);
-  if (r.failed) return;
-  for (size_t k = 0; k < RecordAddCount(r); ++k) NoteAdder(*s.guesses, RecordAddKey(r, k), r.target);
 }
 
 // A record no longer needed, under the lock.
@@ -535,31 +440,21 @@ void WorkerLoop(void* argument) {
   Run& run = *static_cast<Run*>(argument);
   AllocationFailureThrows = true;
   Recording s;
-  s.guesses = &run.guesses;
   s.tagTemplate = &run.tagTemplate;
   size_t claimed = SIZE_MAX;
   ScanRecord* r = nullptr;
   std::vector<ScanRecord*> freeing;
-  // The guesses' table is written page by page as the workers start, a
+  // The names' table is written page by page as the workers start, a
   // share each, so that their first writes find each page mapped: a fresh
   // page first read and then written is faulted twice, and the workers
   // would meet in those faults. Written by the committing thread before
   // the workers started, the whole tree's table took it about 0.15 s.
-  // Another worker may be using its share already: the write changes no
-  // slot.
-  {
-    const size_t share = run.workersStarted.fetch_add(1);
-    const size_t slots = (run.guesses.mask + 1) / run.workerCount;
-    constexpr size_t kSlotsInPage = 4096 / sizeof(GuessSlot);
-    for (size_t k = slots * share; k < slots * (share + 1); k += kSlotsInPage)
-      run.guesses.slots[k].held.fetch_or(0, std::memory_order_relaxed);
-  }
+  SharedNamesTouch(*SharedTypeWords, run.workersStarted.fetch_add(1), run.workerCount);
   try {
     freeing.reserve(run.releasedRoom);
     LocalInit(s.names);
     for (;;) {
       size_t i = SIZE_MAX;
-      SharedNamesPrepare(*SharedTypeWords);
       {
         // Either way, the records released are taken to be freed outside
         // the lock.
@@ -606,17 +501,32 @@ void StopWorkers(Run& run) {
   run.spare.clear();
   for (ScanRecord* r : run.released) FreeRecord(r);
   run.released.clear();
-  PlatformFreeTable(run.guesses.slots, (run.guesses.mask + 1) * sizeof(GuessSlot));
-  run.guesses.slots = nullptr;
   run.serial = true;
+}
+
+// Records being replayed: they tell names by their ids in SharedTypeWords.
+int Replaying = 0;
+
+// Once the run is serial and no record is being replayed: the type words
+// made so far go to TypeNames, where the serial run holds them, the shared
+// names are released, and the committing thread's table of effects is the
+// serial one from then on.
+void EndSharedNames() {
+  if (!SharedTypeWordsClosed || SharedTypeWords == nullptr || Replaying > 0) return;
+  SharedNamesEachWord(*SharedTypeWords, [](const char* text, size_t length, uint32_t hash) {
+    if (ListContains(TypeNames, text, length, hash) == 0) ListAdd(TypeNames, text, length, hash);
+  });
+  SharedNamesDestroy(SharedTypeWords);
+  SharedTypeWords = nullptr;
+  CommitEffects = SerialEffects;
 }
 
 // Installed while the run is parallel: on the committing thread, memory or
 // handles ran short. Everything the workers hold is given back once, and
 // with it what only a parallel run needs: the rest of the run then has what
 // the serial run would have at this point, and runs short only where that
-// one does. Left are the type words made so far (in the shared set, no
-// longer shared: the later ones go to TypeNames) and the run's record.
+// one does. Left is the record being replayed, and the names met so far
+// until it is done (EndSharedNames).
 bool GiveBack() {
   Run* run = TheRun;
   if (run == nullptr || run->serial || AllocationFailureThrows) return false;
@@ -626,8 +536,8 @@ bool GiveBack() {
   std::unordered_map<std::string, size_t>().swap(run->places);
   std::vector<ScanRecord*>().swap(run->spare);
   std::vector<ScanRecord*>().swap(run->released);
-  SharedNamesStopSharing(*SharedTypeWords);
   SharedTypeWordsClosed = true;
+  EndSharedNames();
   PlatformTrimHeap();
   return true;
 }
@@ -645,8 +555,17 @@ void ScanAgain(ScanRecord* r, const char* name, bool replayed, uint32_t liveFrom
   InputClose(frame);
 }
 
-constexpr size_t kSlotsFetchedAhead = 16;
-constexpr size_t kTextsFetchedAhead = 6;
+constexpr size_t kNamesFetchedAhead = 16;
+
+// Whether the name of id is a type word at this point of the run.
+bool IsTypeWordNow(uint32_t id) {
+  if (SharedNamesIsWord(*SharedTypeWords, id)) return true;
+  if (!SharedTypeWordsClosed) return false;
+  size_t length;
+  uint32_t hash;
+  const char* text = SharedNamesText(*SharedTypeWords, id, length, hash);
+  return IsLaterTypeWord(text, length, hash);
+}
 
 // Replays the record of the file named name at its turn, through the run's
 // real effects.
@@ -657,12 +576,10 @@ void Commit(ScanRecord* r, const char* name) {
     ScanAgain(r, name, false, 0);
     return;
   }
-  // The table slots of the names to add are fetched some adds ahead, and
-  // the text a slot refers to a few adds later.
-  const size_t addCount = RecordAddCount(*r);
-  auto hashOf = [r](size_t k) { return static_cast<uint32_t>(RecordAddKey(*r, k) >> 32); };
-  for (size_t k = 0; k < kSlotsFetchedAhead && k < addCount; ++k) SharedNamesPrefetch(*SharedTypeWords, hashOf(k));
-  size_t adds = 0;
+  // The names of adds and questions are fetched some events ahead.
+  const size_t idCount = RecordIdCount(*r);
+  for (size_t k = 0; k < kNamesFetchedAhead && k < idCount; ++k) SharedNamesPrefetch(*SharedTypeWords, RecordId(*r, k));
+  size_t ids = 0;
   RecordEvent e;
   for (const unsigned char* p = r->events.data;;) {
     p = ReadRecordEvent(p, e);
@@ -675,27 +592,26 @@ void Commit(ScanRecord* r, const char* name) {
         WriteTagLine(e.text, e.length, e.number);
         break;
       case kRecordAdd:
-        if (adds + kSlotsFetchedAhead < addCount) SharedNamesPrefetch(*SharedTypeWords, hashOf(adds + kSlotsFetchedAhead));
-        if (adds + kTextsFetchedAhead < addCount)
-          SharedNamesPrefetchText(*SharedTypeWords, hashOf(adds + kTextsFetchedAhead));
-        ++adds;
-        RunEffects->addTypeWord(nullptr, e.text, e.length, e.hash);
+        if (++ids + kNamesFetchedAhead <= idCount) SharedNamesPrefetch(*SharedTypeWords, RecordId(*r, ids + kNamesFetchedAhead - 1));
+        if (!SharedTypeWordsClosed) {
+          SharedNamesMakeWord(*SharedTypeWords, e.id);
+        } else {
+          size_t length;
+          uint32_t hash;
+          const char* text = SharedNamesText(*SharedTypeWords, e.id, length, hash);
+          AddSharedTypeWord(text, length, hash);
+        }
         break;
       case kRecordQuestion:
-      case kRecordGuess: {
+        if (++ids + kNamesFetchedAhead <= idCount) SharedNamesPrefetch(*SharedTypeWords, RecordId(*r, ids + kNamesFetchedAhead - 1));
         // A "no" fails when a file committed before made the name a type
         // word; a guessed "yes" when the file that was to make it one
         // before this one's turn did not.
-        bool later = IsLaterTypeWord(e.text, e.length, e.hash);
-        bool fails = e.kind == kRecordQuestion
-                         ? later || SharedNamesAddedSince(*SharedTypeWords, e.text, e.length, e.hash, r->mark)
-                         : !later && !SharedNamesContains(*SharedTypeWords, e.text, e.length, e.hash);
-        if (fails) {
+        if (IsTypeWordNow(e.id) != RecordedAnswer(*r, e.question)) {
           ScanAgain(r, name, true, e.question);
           return;
         }
         break;
-      }
       case kRecordInclude:
         RunEffects->include(nullptr, name, e.text, e.quoted);
         break;
@@ -740,7 +656,12 @@ int CommitScannedAhead(const char* name) {
       result = 0;
     } else {
       // Opened before under another name: done, as the serial run finds it.
-      if (FirstOpeningOf(r->file)) Commit(r, name);
+      if (FirstOpeningOf(r->file)) {
+        ++Replaying;
+        Commit(r, name);
+        --Replaying;
+        EndSharedNames();
+      }
       PlatformGiveHandle(held);
       result = 1;
     }
@@ -753,7 +674,6 @@ int CommitScannedAhead(const char* name) {
 // What StartScanningAhead makes, released again when it cannot make all.
 void ReleaseRun(Run* run) {
   if (run == nullptr) return;
-  PlatformFreeTable(run->guesses.slots, (run->guesses.mask + 1) * sizeof(GuessSlot));
   AheadRelease(run->work);
   delete run;
   SharedNamesDestroy(SharedTypeWords);
@@ -783,21 +703,23 @@ Run* MakeRun(unsigned threads, const NameList& targets, long long bytes) {
     ReleaseRun(run);
     return nullptr;
   }
-  // The guesses hold the names the records add, about one in 450 bytes of
-  // text on the kernel tree (2.6 M in 1.19 GB): a slot for every 256 bytes
-  // the targets hold. The table is written whole as the workers start, so
-  // its size is paid in full: sized by the files (64 slots each), 100,000
-  // tiny files took 32 MiB for the names of 15 MB of text.
+  // The names met ahead: about one in 400 bytes of text on the kernel
+  // tree. The table is written whole as the workers start, so its size is
+  // paid in full; it is sized by the bytes the targets hold (sized by the
+  // files, 100,000 tiny files took 32 MiB for the names of 15 MB of text).
   const double textBytes = bytes >= 0 ? static_cast<double>(bytes) : 4096.0 * static_cast<double>(run->paths.size());
-  size_t guessSlots = size_t{1} << 16;
-  while (guessSlots * 256.0 < textBytes && guessSlots < (size_t{1} << 22)) guessSlots *= 2;
-  run->guesses.slots = static_cast<GuessSlot*>(PlatformAllocTable(guessSlots * sizeof(GuessSlot)));
-  run->guesses.mask = guessSlots - 1;
+  size_t room = static_cast<size_t>(std::min(textBytes / 256.0, 6.0 * (1 << 20)));
+  for (const NameNode* node = TypeNames.first; node != nullptr; node = node->next) ++room;
   run->workerCount = threads - 1;
-  SharedTypeWords = SharedNamesCreate();
-  bool made = run->guesses.slots != nullptr && SharedTypeWords != nullptr;
-  for (const NameNode* node = TypeNames.first; made && node != nullptr; node = node->next)
-    made = SharedNamesAdd(*SharedTypeWords, node->name, node->length, NameHash(node->name, node->length));
+  SharedTypeWords = SharedNamesCreate(room);
+  CommitPen = SharedNamesPen();
+  bool made = SharedTypeWords != nullptr;
+  for (const NameNode* node = TypeNames.first; made && node != nullptr; node = node->next) {
+    uint32_t id = SharedNamesEnter(*SharedTypeWords, CommitPen, node->name, node->length,
+                                   NameHash(node->name, node->length));
+    made = id != kNoName;
+    if (made) SharedNamesMakeWord(*SharedTypeWords, id);
+  }
   if (!made) {
     ReleaseRun(run);
     return nullptr;

@@ -86,22 +86,17 @@ uint32_t RecordAnswer(ScanRecord& r, bool yes) {
   return q;
 }
 
-void RecordQuestion(ScanRecord& r, RecordEventKind kind, uint32_t q, const char* text, size_t length,
-                    uint32_t hash) {
-  PutKind(r, kind);
-  Put32(r.events, hash);
+void RecordQuestion(ScanRecord& r, uint32_t q, uint32_t id) {
+  PutKind(r, kRecordQuestion);
+  Put32(r.events, id);
   Put32(r.events, q);
-  PutName(r.events, text, length);
+  Put32(r.ids, id);
 }
 
-void RecordAdd(ScanRecord& r, const char* text, size_t length, uint32_t hash, uint64_t key) {
+void RecordAdd(ScanRecord& r, uint32_t id) {
   PutKind(r, kRecordAdd);
-  Put32(r.events, hash);
-  PutName(r.events, text, length);
-  if (Reserve(r.addKeys, 8)) {
-    std::memcpy(r.addKeys.data + r.addKeys.used, &key, 8);
-    r.addKeys.used += 8;
-  }
+  Put32(r.events, id);
+  Put32(r.ids, id);
 }
 
 char* RecordTagStart(ScanRecord& r, size_t longest) {
@@ -129,7 +124,7 @@ void RecordAsm(ScanRecord& r, uint32_t line) {
 
 void RecordEnd(ScanRecord& r) {
   PutKind(r, kRecordEnd);
-  r.failed = r.failed || r.events.failed || r.answers.failed || r.addKeys.failed;
+  r.failed = r.failed || r.events.failed || r.answers.failed || r.ids.failed;
 }
 
 const unsigned char* ReadRecordEvent(const unsigned char* p, RecordEvent& e) {
@@ -144,14 +139,11 @@ const unsigned char* ReadRecordEvent(const unsigned char* p, RecordEvent& e) {
       p += e.length;
       break;
     case kRecordAdd:
-      e.hash = Get32(p);
-      GetName(p, e);
+      e.id = Get32(p);
       break;
     case kRecordQuestion:
-    case kRecordGuess:
-      e.hash = Get32(p);
+      e.id = Get32(p);
       e.question = Get32(p);
-      GetName(p, e);
       break;
     case kRecordInclude:
       e.quoted = *p++ != 0;
@@ -166,10 +158,10 @@ const unsigned char* ReadRecordEvent(const unsigned char* p, RecordEvent& e) {
   return p;
 }
 
-uint64_t RecordAddKey(const ScanRecord& r, size_t k) {
-  uint64_t key;
-  std::memcpy(&key, r.addKeys.data + 8 * k, 8);
-  return key;
+uint32_t RecordId(const ScanRecord& r, size_t k) {
+  uint32_t id;
+  std::memcpy(&id, r.ids.data + 4 * k, 4);
+  return id;
 }
 
 void EmptyRecord(ScanRecord& r, bool keepText) {
@@ -181,21 +173,20 @@ void EmptyRecord(ScanRecord& r, bool keepText) {
     }
     r.length = 0;
   }
-  for (RecordBuffer* b : {&r.events, &r.answers, &r.addKeys}) EmptyBuffer(*b);
+  for (RecordBuffer* b : {&r.events, &r.answers, &r.ids}) EmptyBuffer(*b);
   r.questionCount = 0;
   r.statementStart = false;
   r.failed = false;
-  r.mark = 0;
 }
 
 void FreeRecord(ScanRecord* r) {
   if (r == nullptr) return;
   std::free(r->text);
-  for (RecordBuffer* b : {&r->events, &r->answers, &r->addKeys}) Release(*b);
+  for (RecordBuffer* b : {&r->events, &r->answers, &r->ids}) Release(*b);
   delete r;
 }
 
 size_t RecordBytes(const ScanRecord* r) {
   if (r == nullptr) return 0;
-  return r->textCapacity + r->events.capacity + r->answers.capacity + r->addKeys.capacity;
+  return r->textCapacity + r->events.capacity + r->answers.capacity + r->ids.capacity;
 }

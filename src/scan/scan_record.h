@@ -1,23 +1,21 @@
 // The record of one file scanned ahead of its turn: everything the scan did
 // to the run, in order, to be done again at the file's turn, and every
 // type-word answer it took that the files before it could still change.
+// Names are told by their ids in the run's shared names.
 //
 // The events, each a byte of kind (with kAfterStatementStart when the scan
 // passed a statement start since the event before), then:
 //   tag       the room the serial writer asks for it (32 bits), its length
 //             (32), the tag line as the tags file takes it
-//   add       hash (32), length (8), the name and a zero
-//   question  hash (32), the number of the question (32), length (8), the
-//             name and a zero: a name answered "no"
-//   guess     the same, for a name answered "yes" before a file ahead of
-//             this one adds it
+//   add       the name's id (32)
+//   question  the name's id (32), the number of the question (32): an
+//             answer that the files committed before could still change
 //   include   1 when quoted (8), length (8), the name and a zero
 //   asm       line (32)
 //   end       the end of the scan
-// Names are tokens, 127 bytes at most. Beside the events: one bit of answer
-// for every type-word question in order, and the key of each name added
-// (for the guesses of later records, and to fetch the type words' slots
-// ahead of their adds).
+// Beside the events: one bit of answer for every type-word question in
+// order, and the id of each add and question event in order (to fetch the
+// names ahead of their events).
 //
 // Memory comes from malloc alone: a failure marks the record failed, and a
 // failed record is never replayed (its file is scanned at its turn).
@@ -41,7 +39,6 @@ enum RecordEventKind : unsigned char {
   kRecordTag,
   kRecordAdd,
   kRecordQuestion,
-  kRecordGuess,
   kRecordInclude,
   kRecordAsm,
 };
@@ -49,11 +46,11 @@ enum RecordEventKind : unsigned char {
 struct RecordEvent {
   RecordEventKind kind;
   bool afterStatementStart;  // the scan passed a statement start just before it
-  uint32_t hash;             // add, question, guess: the name's NameHash
-  uint32_t question;         // question, guess: its number in the file
+  uint32_t id;               // add, question: the name's
+  uint32_t question;         // question: its number in the file
   uint32_t number;           // tag: the room the writer asks for; asm: the line
   bool quoted;               // include
-  const char* text;          // tag: the line; the others: the name, zero-terminated
+  const char* text;          // tag: the line; include: the name, zero-terminated
   size_t length;
 };
 
@@ -65,11 +62,10 @@ struct ScanRecord {
   size_t textCapacity = 0;
   RecordBuffer events;
   RecordBuffer answers;    // one bit for each type-word question
-  RecordBuffer addKeys;    // a 64-bit key of each name added, in order (NameHash in the high half)
+  RecordBuffer ids;        // the id of each add and question event, 32 bits each
   uint32_t questionCount = 0;
   bool statementStart = false;  // passed since the last event
   bool failed = false;
-  uint64_t mark = 0;    // of the type words, taken before the scan began
   uint32_t target = 0;  // the target at whose turn it is replayed
 };
 
@@ -80,11 +76,10 @@ inline void RecordStatementStart(ScanRecord& r) { r.statementStart = true; }
 // Takes the next question's answer; returns its number.
 uint32_t RecordAnswer(ScanRecord& r, bool yes);
 
-// A question or guess event for question number q.
-void RecordQuestion(ScanRecord& r, RecordEventKind kind, uint32_t q, const char* text, size_t length,
-                    uint32_t hash);
+// A question event for question number q.
+void RecordQuestion(ScanRecord& r, uint32_t q, uint32_t id);
 
-void RecordAdd(ScanRecord& r, const char* text, size_t length, uint32_t hash, uint64_t key);
+void RecordAdd(ScanRecord& r, uint32_t id);
 
 // Room for a tag line of at most longest bytes; nullptr when memory ran
 // out. RecordTagEnd takes the end of what was written there.
@@ -106,8 +101,8 @@ inline bool RecordedAnswer(const ScanRecord& r, uint32_t q) {
   return ((r.answers.data[q >> 3] >> (q & 7)) & 1) != 0;
 }
 
-inline size_t RecordAddCount(const ScanRecord& r) { return r.addKeys.used / 8; }
-uint64_t RecordAddKey(const ScanRecord& r, size_t k);
+inline size_t RecordIdCount(const ScanRecord& r) { return r.ids.used / 4; }
+uint32_t RecordId(const ScanRecord& r, size_t k);
 
 // ---- Life ----
 

@@ -19,13 +19,13 @@ TEST(ScanRecord, EveryEventReadsBackAsWritten) {
   ASSERT_NE(start, nullptr);
   std::memcpy(start, "a.c(3):x\r\n", 10);
   RecordTagEnd(r, start, start + 10);
-  RecordAdd(r, "T", 1, 77, (uint64_t{77} << 32) | 5);
+  RecordAdd(r, 77);
   uint32_t q0 = RecordAnswer(r, false);
-  RecordQuestion(r, kRecordQuestion, q0, "name", 4, 1234);
+  RecordQuestion(r, q0, 1234);
   RecordStatementStart(r);
   RecordStatementStart(r);  // two in a row mark the next event once
   uint32_t q1 = RecordAnswer(r, true);
-  RecordQuestion(r, kRecordGuess, q1, "G", 1, 9);
+  RecordQuestion(r, q1, 9);
   RecordInclude(r, "sub/b.h", 7, true);
   RecordInclude(r, "std.h", 5, false);
   RecordAsm(r, 65536);
@@ -38,26 +38,27 @@ TEST(ScanRecord, EveryEventReadsBackAsWritten) {
   const unsigned char* p = r.events.data;
   do {
     p = ReadRecordEvent(p, e);
-    std::string text = e.kind == kRecordEnd || e.kind == kRecordAsm ? "" : std::string(e.text, e.length);
+    bool named = e.kind == kRecordTag || e.kind == kRecordInclude;
+    std::string text = named ? std::string(e.text, e.length) : "";
     std::string row = std::to_string(e.kind) + (e.afterStatementStart ? "+" : "") + " " + text;
     if (e.kind == kRecordTag) row += " room " + std::to_string(e.number);
-    if (e.kind == kRecordAdd) row += " hash " + std::to_string(e.hash);
-    if (e.kind == kRecordQuestion || e.kind == kRecordGuess)
-      row += " hash " + std::to_string(e.hash) + " q" + std::to_string(e.question);
+    if (e.kind == kRecordAdd) row += "id " + std::to_string(e.id);
+    if (e.kind == kRecordQuestion) row += "id " + std::to_string(e.id) + " q" + std::to_string(e.question);
     if (e.kind == kRecordInclude) row += e.quoted ? " quoted" : " angle";
     if (e.kind == kRecordAsm) row += "line " + std::to_string(e.number);
-    if (e.kind != kRecordTag && e.kind != kRecordEnd && e.kind != kRecordAsm) {
+    if (e.kind == kRecordInclude) {
       EXPECT_EQ(e.text[e.length], '\0');
     }
     seen.push_back(row);
   } while (e.kind != kRecordEnd);
   EXPECT_EQ(p, r.events.data + r.events.used);
-  EXPECT_EQ(seen, (std::vector<std::string>{"1+ a.c(3):x\r\n room 40", "2 T hash 77", "3 name hash 1234 q0",
-                                            "4+ G hash 9 q1", "5 sub/b.h quoted", "5 std.h angle",
-                                            "6 line 65536", "0+ "}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1+ a.c(3):x\r\n room 40", "2 id 77", "3 id 1234 q0", "3+ id 9 q1",
+                                            "4 sub/b.h quoted", "4 std.h angle", "5 line 65536", "0+ "}));
 
-  ASSERT_EQ(RecordAddCount(r), 1u);
-  EXPECT_EQ(RecordAddKey(r, 0), (uint64_t{77} << 32) | 5);
+  ASSERT_EQ(RecordIdCount(r), 3u);
+  EXPECT_EQ(RecordId(r, 0), 77u);
+  EXPECT_EQ(RecordId(r, 1), 1234u);
+  EXPECT_EQ(RecordId(r, 2), 9u);
   FreeRecord(&r);
 }
 

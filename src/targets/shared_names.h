@@ -1,7 +1,9 @@
-// A set of names that one thread adds to while other threads look names up,
-// without locks: the type words of a parallel run. A name once added stays;
-// a reader sees every name added before its lookup began, and perhaps some
-// added during it.
+// The names of a parallel run, entered and looked up by any thread without
+// locks: every name a scan ahead asked about or made a type word, and every
+// type word of the run. A name keeps the place it was entered at (its id)
+// to the end; with it go whether it is a type word yet (the committing
+// thread alone makes it one) and the first target whose record makes it
+// one.
 #pragma once
 
 #include <cstddef>
@@ -9,47 +11,49 @@
 
 struct SharedNames;
 
-// An empty set; nullptr when memory runs out.
-SharedNames* SharedNamesCreate();
+constexpr uint32_t kNoName = UINT32_MAX;
+
+// Where the texts one thread enters are written; each thread has its own.
+struct SharedNamesPen {
+  uint32_t chunk = 0;  // 1 + the chunk written, 0 before the first
+  uint32_t used = 0;
+};
+
+// An empty set with room for about room names (entering more may fail);
+// nullptr when memory runs out.
+SharedNames* SharedNamesCreate(size_t room);
 
 // Releases the set and everything it holds. No thread may use it any more.
 void SharedNamesDestroy(SharedNames* set);
 
-// True when text (length bytes, hash its NameHash) is in the set. Any thread.
-bool SharedNamesContains(const SharedNames& set, const char* text, size_t length, uint32_t hash);
+// The id of text (length bytes, at most 255; hash its NameHash), entered
+// when it is not held yet. kNoName when the set has no room left for it or
+// memory ran out.
+uint32_t SharedNamesEnter(SharedNames& set, SharedNamesPen& pen, const char* text, size_t length, uint32_t hash);
 
-// Adds text unless the set holds it already. The one adding thread only.
-// False when memory runs out (the set is then unchanged).
-bool SharedNamesAdd(SharedNames& set, const char* text, size_t length, uint32_t hash);
+// The id of text, or kNoName when it is not held.
+uint32_t SharedNamesFind(const SharedNames& set, const char* text, size_t length, uint32_t hash);
 
-// A mark of how far the set has grown, for any thread: every name added
-// before it is seen by the lookups made after it was taken.
-uint64_t SharedNamesMark(const SharedNames& set);
+// The text of id, with its length and hash.
+const char* SharedNamesText(const SharedNames& set, uint32_t id, size_t& length, uint32_t& hash);
 
-// True when text may have been added at or after mark: always when it was,
-// and seldom when it was not. The adding thread only. Costs little when mark
-// is recent: a filter of the names added lately answers most questions.
-bool SharedNamesAddedSince(const SharedNames& set, const char* text, size_t length, uint32_t hash,
-                           uint64_t mark);
+// Whether id is a type word yet; seen by every thread once
+// SharedNamesMakeWord returned.
+bool SharedNamesIsWord(const SharedNames& set, uint32_t id);
+void SharedNamesMakeWord(SharedNames& set, uint32_t id);
 
-// Asks the processor to fetch the slot a lookup of hash starts at.
-void SharedNamesPrefetch(const SharedNames& set, uint32_t hash);
+// Calls f with each type word held.
+void SharedNamesEachWord(const SharedNames& set, void (*f)(const char* text, size_t length, uint32_t hash));
 
-// Asks the processor to fetch the text of a name of that hash, once its
-// slot has been fetched: for the lookup that follows, when the name is held.
-void SharedNamesPrefetchText(const SharedNames& set, uint32_t hash);
+// 1 + the first target noted as making id a type word, or 0.
+uint32_t SharedNamesFirstAdder(const SharedNames& set, uint32_t id);
+void SharedNamesNoteAdder(SharedNames& set, uint32_t id, uint32_t target);
 
-// For a thread other than the adding one, with time to spare: makes the
-// memory the adding thread will need next ready, so that it meets no fresh
-// pages. Costs nothing when none is wanted.
-void SharedNamesPrepare(SharedNames& set);
+// Asks the processor to fetch the place of id, or the first place a lookup
+// of hash looks at.
+void SharedNamesPrefetch(const SharedNames& set, uint32_t id);
+void SharedNamesPrefetchHash(const SharedNames& set, uint32_t hash);
 
-// The adding thread only, once no other thread uses the set: the set is
-// no longer shared. What only readers and SharedNamesAddedSince needed (the
-// filters of recent names, memory made ready, the tables readers may still
-// have been in) is released, and adds keep none of it from then on.
-// SharedNamesAddedSince then looks the name up.
-void SharedNamesStopSharing(SharedNames& set);
-
-// Distinct names held.
-size_t SharedNamesCount(const SharedNames& set);
+// Writes part of parts of the set's table (changing nothing), so that the
+// pages are mapped before the threads meet in their first faults.
+void SharedNamesTouch(SharedNames& set, size_t part, size_t parts);

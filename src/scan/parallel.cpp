@@ -17,9 +17,7 @@
 //    The first answer that does not hold ends the replay; what was
 //    replayed before it is what the serial scan did, and the file is
 //    scanned again from its start with the recorded answers and no effects
-//    up to that question (ReplayEffects), and for real from there on. A
-//    worker that finds no room for a name in SharedTypeWords gives up the
-//    record, and the file is scanned at its turn.
+//    up to that question (ReplayEffects), and for real from there on.
 // 3. Includes are never followed ahead: the record keeps each at its place
 //    and the replay follows it there, with the real DoneFiles, the real
 //    open-file limit and the file as it is then. A record replayed holds a
@@ -104,18 +102,18 @@ bool IsLaterTypeWord(const char* text, size_t length, uint32_t hash) {
 }
 
 bool IsSharedTypeWord(const char* text, size_t length, uint32_t hash) {
-  uint32_t id = SharedNamesFind(*SharedTypeWords, text, length, hash);
-  return id != kNoName && SharedNamesIsWord(*SharedTypeWords, id);
+  SharedNameId id = SharedNamesFind(*SharedTypeWords, text, length, hash);
+  return id != 0 && SharedNamesIsWord(id);
 }
 
 bool GiveBack();
 
-// Makes a type word on the committing thread. With no room or memory left
-// for the name, the run goes serial.
+// Makes a type word on the committing thread. With no memory left for the
+// name, the run goes serial.
 void AddSharedTypeWord(const char* text, size_t length, uint32_t hash) {
   if (!SharedTypeWordsClosed) {
-    uint32_t id = SharedNamesEnter(*SharedTypeWords, CommitPen, text, length, hash);
-    if (id != kNoName) return SharedNamesMakeWord(*SharedTypeWords, id);
+    SharedNameId id = SharedNamesEnter(*SharedTypeWords, CommitPen, text, length, hash);
+    if (id != 0) return SharedNamesMakeWord(id);
     GiveBack();
   }
   if (SharedTypeWords == nullptr || !IsSharedTypeWord(text, length, hash)) ListAdd(TypeNames, text, length, hash);
@@ -133,7 +131,7 @@ constexpr uint32_t kFirstAskedMark = 2;
 
 struct LocalNames {
   struct Slot {
-    uint32_t id;
+    SharedNameId id;
     uint32_t epoch;  // the slot is in use only when this is the set's epoch
     uint32_t mark;   // kOwnName, kGuessedName, or the askedMark of a "no"
   };
@@ -156,8 +154,8 @@ void LocalClear(LocalNames& set) {
 
 // The slot of id, or the empty slot where it would go (its epoch not the
 // set's).
-LocalNames::Slot* LocalFind(const LocalNames& set, uint32_t id) {
-  for (size_t i = (id * 2654435761u) & set.mask;; i = (i + 1) & set.mask) {
+LocalNames::Slot* LocalFind(const LocalNames& set, SharedNameId id) {
+  for (size_t i = ((id >> 2) * 0x9E3779B97F4A7C15u >> 40) & set.mask;; i = (i + 1) & set.mask) {
     LocalNames::Slot* slot = &set.slots[i];
     if (slot->epoch != set.epoch || slot->id == id) return slot;
   }
@@ -165,7 +163,7 @@ LocalNames::Slot* LocalFind(const LocalNames& set, uint32_t id) {
 
 // Gives id, whose slot LocalFind gave, the mark. Throws when memory runs
 // out.
-void LocalMark(LocalNames& set, LocalNames::Slot* slot, uint32_t id, uint32_t mark) {
+void LocalMark(LocalNames& set, LocalNames::Slot* slot, SharedNameId id, uint32_t mark) {
   if (slot->epoch != set.epoch && (set.count + 1) * 2 > set.mask + 1) {
     size_t oldCount = set.mask + 1;
     auto* slots = static_cast<LocalNames::Slot*>(std::calloc(oldCount * 2, sizeof(LocalNames::Slot)));
@@ -206,26 +204,26 @@ struct Recording {
   const std::atomic<int>* job = nullptr;
 };
 
-// The id of a name in SharedTypeWords; kNoName, and the record given up,
-// when there is no room for it.
-uint32_t EnterName(Recording& s, const char* text, size_t length, uint32_t hash) {
-  uint32_t id = SharedNamesEnter(*SharedTypeWords, s.pen, text, length, hash);
-  if (id == kNoName) s.record->failed = true;
+// The id of a name in SharedTypeWords; 0, and the record given up, when
+// memory ran out.
+SharedNameId EnterName(Recording& s, const char* text, size_t length, uint32_t hash) {
+  SharedNameId id = SharedNamesEnter(*SharedTypeWords, s.pen, text, length, hash);
+  if (id == 0) s.record->failed = true;
   return id;
 }
 
 bool RecordIsTypeWord(void* context, const char* text, size_t length, uint32_t hash) {
   Recording& s = *static_cast<Recording*>(context);
-  uint32_t id = EnterName(s, text, length, hash);
-  if (id == kNoName) return false;
+  SharedNameId id = EnterName(s, text, length, hash);
+  if (id == 0) return false;
   LocalNames::Slot* slot = LocalFind(s.names, id);
   bool held = slot->epoch == s.names.epoch;
-  bool yes = (held && slot->mark < kFirstAskedMark) || SharedNamesIsWord(*SharedTypeWords, id);
+  bool yes = (held && slot->mark < kFirstAskedMark) || SharedNamesIsWord(id);
   if (yes || (held && slot->mark == s.names.askedMark)) {
     RecordAnswer(*s.record, yes);
     return yes;
   }
-  uint32_t first = SharedNamesFirstAdder(*SharedTypeWords, id);
+  uint32_t first = SharedNamesFirstAdder(id);
   yes = first != 0 && first - 1 < s.target;
   LocalMark(s.names, slot, id, yes ? kGuessedName : s.names.askedMark);
   RecordQuestion(*s.record, RecordAnswer(*s.record, yes), id);
@@ -236,16 +234,16 @@ uint32_t HashOnly(void*, const char* text, size_t length) { return NameHash(text
 
 void RecordAddTypeWord(void* context, const char* text, size_t length, uint32_t hash) {
   Recording& s = *static_cast<Recording*>(context);
-  uint32_t id = EnterName(s, text, length, hash);
+  SharedNameId id = EnterName(s, text, length, hash);
   // A name already a type word, or added before by this file, is added
   // again to no effect.
-  if (id == kNoName || SharedNamesIsWord(*SharedTypeWords, id)) return;
+  if (id == 0 || SharedNamesIsWord(id)) return;
   LocalNames::Slot* slot = LocalFind(s.names, id);
   if (slot->epoch == s.names.epoch && slot->mark == kOwnName) return;
   LocalMark(s.names, slot, id, kOwnName);
   RecordAdd(*s.record, id);
   // Later targets guess "yes" for it.
-  SharedNamesNoteAdder(*SharedTypeWords, id, s.target);
+  SharedNamesNoteAdder(id, s.target);
 }
 
 void RecordTagLine(void* context, uint32_t line, const char* name) {
@@ -513,7 +511,8 @@ int Replaying = 0;
 // serial one from then on.
 void EndSharedNames() {
   if (!SharedTypeWordsClosed || SharedTypeWords == nullptr || Replaying > 0) return;
-  SharedNamesEachWord(*SharedTypeWords, [](const char* text, size_t length, uint32_t hash) {
+  SharedNamesEachWord(*SharedTypeWords, [](const char* text, size_t length) {
+    uint32_t hash = NameHash(text, length);
     if (ListContains(TypeNames, text, length, hash) == 0) ListAdd(TypeNames, text, length, hash);
   });
   SharedNamesDestroy(SharedTypeWords);
@@ -558,13 +557,12 @@ void ScanAgain(ScanRecord* r, const char* name, bool replayed, uint32_t liveFrom
 constexpr size_t kNamesFetchedAhead = 16;
 
 // Whether the name of id is a type word at this point of the run.
-bool IsTypeWordNow(uint32_t id) {
-  if (SharedNamesIsWord(*SharedTypeWords, id)) return true;
+bool IsTypeWordNow(SharedNameId id) {
+  if (SharedNamesIsWord(id)) return true;
   if (!SharedTypeWordsClosed) return false;
   size_t length;
-  uint32_t hash;
-  const char* text = SharedNamesText(*SharedTypeWords, id, length, hash);
-  return IsLaterTypeWord(text, length, hash);
+  const char* text = SharedNamesText(id, length);
+  return IsLaterTypeWord(text, length, NameHash(text, length));
 }
 
 // Replays the record of the file named name at its turn, through the run's
@@ -578,7 +576,7 @@ void Commit(ScanRecord* r, const char* name) {
   }
   // The names of adds and questions are fetched some events ahead.
   const size_t idCount = RecordIdCount(*r);
-  for (size_t k = 0; k < kNamesFetchedAhead && k < idCount; ++k) SharedNamesPrefetch(*SharedTypeWords, RecordId(*r, k));
+  for (size_t k = 0; k < kNamesFetchedAhead && k < idCount; ++k) SharedNamesPrefetch(RecordId(*r, k));
   size_t ids = 0;
   RecordEvent e;
   for (const unsigned char* p = r->events.data;;) {
@@ -592,18 +590,17 @@ void Commit(ScanRecord* r, const char* name) {
         WriteTagLine(e.text, e.length, e.number);
         break;
       case kRecordAdd:
-        if (++ids + kNamesFetchedAhead <= idCount) SharedNamesPrefetch(*SharedTypeWords, RecordId(*r, ids + kNamesFetchedAhead - 1));
+        if (++ids + kNamesFetchedAhead <= idCount) SharedNamesPrefetch(RecordId(*r, ids + kNamesFetchedAhead - 1));
         if (!SharedTypeWordsClosed) {
-          SharedNamesMakeWord(*SharedTypeWords, e.id);
+          SharedNamesMakeWord(e.id);
         } else {
           size_t length;
-          uint32_t hash;
-          const char* text = SharedNamesText(*SharedTypeWords, e.id, length, hash);
-          AddSharedTypeWord(text, length, hash);
+          const char* text = SharedNamesText(e.id, length);
+          AddSharedTypeWord(text, length, NameHash(text, length));
         }
         break;
       case kRecordQuestion:
-        if (++ids + kNamesFetchedAhead <= idCount) SharedNamesPrefetch(*SharedTypeWords, RecordId(*r, ids + kNamesFetchedAhead - 1));
+        if (++ids + kNamesFetchedAhead <= idCount) SharedNamesPrefetch(RecordId(*r, ids + kNamesFetchedAhead - 1));
         // A "no" fails when a file committed before made the name a type
         // word; a guessed "yes" when the file that was to make it one
         // before this one's turn did not.
@@ -703,10 +700,10 @@ Run* MakeRun(unsigned threads, const NameList& targets, long long bytes) {
     ReleaseRun(run);
     return nullptr;
   }
-  // The names met ahead: about one in 400 bytes of text on the kernel
-  // tree. The table is written whole as the workers start, so its size is
-  // paid in full; it is sized by the bytes the targets hold (sized by the
-  // files, 100,000 tiny files took 32 MiB for the names of 15 MB of text).
+  // The names met ahead: 4.1 million in the kernel tree's 1.19 GB of text,
+  // one in 290 bytes. Room is made for one in 256 (at most 6 million: the
+  // table grows past it), as the first table is written whole as the
+  // workers start: its size is paid in full.
   const double textBytes = bytes >= 0 ? static_cast<double>(bytes) : 4096.0 * static_cast<double>(run->paths.size());
   size_t room = static_cast<size_t>(std::min(textBytes / 256.0, 6.0 * (1 << 20)));
   for (const NameNode* node = TypeNames.first; node != nullptr; node = node->next) ++room;
@@ -715,10 +712,9 @@ Run* MakeRun(unsigned threads, const NameList& targets, long long bytes) {
   CommitPen = SharedNamesPen();
   bool made = SharedTypeWords != nullptr;
   for (const NameNode* node = TypeNames.first; made && node != nullptr; node = node->next) {
-    uint32_t id = SharedNamesEnter(*SharedTypeWords, CommitPen, node->name, node->length,
-                                   NameHash(node->name, node->length));
-    made = id != kNoName;
-    if (made) SharedNamesMakeWord(*SharedTypeWords, id);
+    SharedNameId id = SharedNamesEnter(*SharedTypeWords, CommitPen, node->name, node->length, NameHash(node->name, node->length));
+    made = id != 0;
+    if (made) SharedNamesMakeWord(id);
   }
   if (!made) {
     ReleaseRun(run);

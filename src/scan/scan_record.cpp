@@ -46,6 +46,19 @@ void PutName(RecordBuffer& b, const char* text, size_t length) {
   b.used += length + 2;
 }
 
+void Put64(RecordBuffer& b, uint64_t v) {
+  if (!Reserve(b, 8)) return;
+  std::memcpy(b.data + b.used, &v, 8);
+  b.used += 8;
+}
+
+uint64_t Get64(const unsigned char*& p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  p += 8;
+  return v;
+}
+
 uint32_t Get32(const unsigned char*& p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -86,17 +99,17 @@ uint32_t RecordAnswer(ScanRecord& r, bool yes) {
   return q;
 }
 
-void RecordQuestion(ScanRecord& r, uint32_t q, uint32_t id) {
+void RecordQuestion(ScanRecord& r, uint32_t q, uint64_t id) {
   PutKind(r, kRecordQuestion);
-  Put32(r.events, id);
+  Put64(r.events, id);
   Put32(r.events, q);
-  Put32(r.ids, id);
+  Put64(r.ids, id);
 }
 
-void RecordAdd(ScanRecord& r, uint32_t id) {
+void RecordAdd(ScanRecord& r, uint64_t id) {
   PutKind(r, kRecordAdd);
-  Put32(r.events, id);
-  Put32(r.ids, id);
+  Put64(r.events, id);
+  Put64(r.ids, id);
 }
 
 char* RecordTagStart(ScanRecord& r, size_t longest) {
@@ -139,10 +152,10 @@ const unsigned char* ReadRecordEvent(const unsigned char* p, RecordEvent& e) {
       p += e.length;
       break;
     case kRecordAdd:
-      e.id = Get32(p);
+      e.id = Get64(p);
       break;
     case kRecordQuestion:
-      e.id = Get32(p);
+      e.id = Get64(p);
       e.question = Get32(p);
       break;
     case kRecordInclude:
@@ -158,9 +171,9 @@ const unsigned char* ReadRecordEvent(const unsigned char* p, RecordEvent& e) {
   return p;
 }
 
-uint32_t RecordId(const ScanRecord& r, size_t k) {
-  uint32_t id;
-  std::memcpy(&id, r.ids.data + 4 * k, 4);
+uint64_t RecordId(const ScanRecord& r, size_t k) {
+  uint64_t id;
+  std::memcpy(&id, r.ids.data + 8 * k, 8);
   return id;
 }
 

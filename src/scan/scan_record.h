@@ -7,8 +7,8 @@
 // passed a statement start since the event before), then:
 //   tag       the room the serial writer asks for it (32 bits), its length
 //             (32), the tag line as the tags file takes it
-//   add       the name's id (32)
-//   question  the name's id (32), the number of the question (32): an
+//   add       the name's id (64)
+//   question  the name's id (64), the number of the question (32): an
 //             answer that the files committed before could still change
 //   include   1 when quoted (8), length (8), the name and a zero
 //   asm       line (32)
@@ -46,7 +46,7 @@ enum RecordEventKind : unsigned char {
 struct RecordEvent {
   RecordEventKind kind;
   bool afterStatementStart;  // the scan passed a statement start just before it
-  uint32_t id;               // add, question: the name's
+  uint64_t id;               // add, question: the name's
   uint32_t question;         // question: its number in the file
   uint32_t number;           // tag: the room the writer asks for; asm: the line
   bool quoted;               // include
@@ -62,7 +62,7 @@ struct ScanRecord {
   size_t textCapacity = 0;
   RecordBuffer events;
   RecordBuffer answers;    // one bit for each type-word question
-  RecordBuffer ids;        // the id of each add and question event, 32 bits each
+  RecordBuffer ids;        // the id of each add and question event, 64 bits each
   uint32_t questionCount = 0;
   bool statementStart = false;  // passed since the last event
   bool failed = false;
@@ -77,9 +77,9 @@ inline void RecordStatementStart(ScanRecord& r) { r.statementStart = true; }
 uint32_t RecordAnswer(ScanRecord& r, bool yes);
 
 // A question event for question number q.
-void RecordQuestion(ScanRecord& r, uint32_t q, uint32_t id);
+void RecordQuestion(ScanRecord& r, uint32_t q, uint64_t id);
 
-void RecordAdd(ScanRecord& r, uint32_t id);
+void RecordAdd(ScanRecord& r, uint64_t id);
 
 // Room for a tag line of at most longest bytes; nullptr when memory ran
 // out. RecordTagEnd takes the end of what was written there.
@@ -101,8 +101,8 @@ inline bool RecordedAnswer(const ScanRecord& r, uint32_t q) {
   return ((r.answers.data[q >> 3] >> (q & 7)) & 1) != 0;
 }
 
-inline size_t RecordIdCount(const ScanRecord& r) { return r.ids.used / 4; }
-uint32_t RecordId(const ScanRecord& r, size_t k);
+inline size_t RecordIdCount(const ScanRecord& r) { return r.ids.used / 8; }
+uint64_t RecordId(const ScanRecord& r, size_t k);
 
 // ---- Life ----
 

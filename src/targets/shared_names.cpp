@@ -7,49 +7,97 @@
 
 #include "platform/platform.h"
 
-// Open addressing over a table of fixed size. A slot's key is written once:
-// the name's hash in the high half, a reference to its text in the low
-// half, 0 while the slot is empty. The text is written before the key that
-// refers to it is published, so a reader that sees the key sees the text.
-// Each thread writes its texts into chunks of its own (its pen).
+// A name is a block: its state, its length and its text, written into a
+// chunk of the pen of the thread that entered it. Blocks never move, so a
+// block's address is the name's id.
+//
+// Open-addressing tables find them, without locks. A slot holds the top 16
+// bits of the name's hash above the 48 bits of its block's address (the
+// addresses a program is given fit), 0 while empty, and is written once,
+// by compare-and-swap, after the block it refers to. A name is looked for
+// in the kProbes slots from the one its hash starts at; when all of them
+// are taken by other names, it goes on in the next table, twice the size,
+// made by the first thread that needs it. A slot once taken stays so: every
+// thread that enters a name walks the same slots and agrees on where it
+// is.
 
 namespace {
 
-constexpr unsigned kOffsetBits = 14;
-constexpr size_t kChunkBytes = size_t{1} << kOffsetBits;
-// A name is found within this many slots of the one its hash starts at.
-constexpr size_t kProbes = 1024;
+constexpr uint32_t kWord = 0x80000000u;  // in a block's state, above 1 + its first adder
+constexpr uint64_t kAddressBits = (uint64_t{1} << 48) - 1;
+constexpr size_t kProbes = 32;
+constexpr size_t kSharedNamesChunkBytes = size_t{16} << 10;
 
-struct Slot {
-  std::atomic<uint64_t> key;
-  std::atomic<uint32_t> firstAdder;
-  std::atomic<uint32_t> word;
+struct Block {
+  std::atomic<uint32_t> state;
+  unsigned char length;
+  char text[3];  // and on
 };
 
 }  // namespace
 
+struct SharedNamesChunk {
+  SharedNamesChunk* next;
+  size_t used;
+  alignas(alignof(Block)) unsigned char bytes[kSharedNamesChunkBytes];
+};
+
+namespace {
+
+struct Table {
+  size_t mask;  // slots - 1, a power of two minus one
+  std::atomic<Table*> next;
+  std::atomic<uint64_t>* slots;
+};
+
+size_t BlockBytes(size_t length) { return (offsetof(Block, text) + length + alignof(Block) - 1) & ~(alignof(Block) - 1); }
+
+Block* BlockOf(SharedNameId id) { return reinterpret_cast<Block*>(id); }
+
+Table* NewTable(size_t slots) {
+  Table* t = static_cast<Table*>(std::malloc(sizeof(Table)));
+  if (t == nullptr) return nullptr;
+  t->slots = static_cast<std::atomic<uint64_t>*>(PlatformAllocTable(slots * sizeof(uint64_t)));
+  if (t->slots == nullptr) {
+    std::free(t);
+    return nullptr;
+  }
+  t->mask = slots - 1;
+  t->next.store(nullptr);
+  return t;
+}
+
+void FreeTables(Table* t) {
+  while (t != nullptr) {
+    Table* next = t->next.load();
+    PlatformFreeTable(t->slots, (t->mask + 1) * sizeof(uint64_t));
+    std::free(t);
+    t = next;
+  }
+}
+
+bool Holds(uint64_t key, uint64_t tag, const char* text, size_t length) {
+  if ((key & ~kAddressBits) != tag) return false;
+  const Block* b = BlockOf(key & kAddressBits);
+  return b->length == length && std::memcmp(b->text, text, length) == 0;
+}
+
+}  // namespace
+
 struct SharedNames {
-  Slot* slots;
-  size_t mask;
-  unsigned char** chunks;  // each written by one pen; set before any key refers to it
-  size_t chunkRoom;
-  std::atomic<size_t> chunkCount;
+  Table* first;
+  std::atomic<SharedNamesChunk*> chunks;  // every pen's, the newest first
 };
 
 SharedNames* SharedNamesCreate(size_t room) {
   size_t slots = 4096;
-  while (slots < room + room / 3) slots *= 2;
+  while (slots * 3 < room * 4) slots *= 2;
   auto* set = new (std::nothrow) SharedNames;
   if (set == nullptr) return nullptr;
-  set->mask = slots - 1;
-  // Room for every name at the longest a scan makes, and a chunk begun by
-  // each of many threads.
-  set->chunkRoom = slots / (kChunkBytes / 128) + 64;
-  set->chunkCount.store(0);
-  set->slots = static_cast<Slot*>(PlatformAllocTable(slots * sizeof(Slot)));
-  set->chunks = static_cast<unsigned char**>(std::calloc(set->chunkRoom, sizeof(unsigned char*)));
-  if (set->slots == nullptr || set->chunks == nullptr) {
-    SharedNamesDestroy(set);
+  set->chunks.store(nullptr);
+  set->first = NewTable(slots);
+  if (set->first == nullptr) {
+    delete set;
     return nullptr;
   }
   return set;
@@ -57,122 +105,132 @@ SharedNames* SharedNamesCreate(size_t room) {
 
 void SharedNamesDestroy(SharedNames* set) {
   if (set == nullptr) return;
-  if (set->chunks != nullptr) {
-    for (size_t i = 0; i < set->chunkCount.load() && i < set->chunkRoom; ++i) std::free(set->chunks[i]);
-    std::free(set->chunks);
+  FreeTables(set->first);
+  for (SharedNamesChunk* c = set->chunks.load(); c != nullptr;) {
+    SharedNamesChunk* next = c->next;
+    std::free(c);
+    c = next;
   }
-  if (set->slots != nullptr) PlatformFreeTable(set->slots, (set->mask + 1) * sizeof(Slot));
   delete set;
+}
+
+SharedNameId SharedNamesFind(const SharedNames& set, const char* text, size_t length, uint32_t hash) {
+  const uint64_t tag = uint64_t{hash >> 16} << 48;
+  for (const Table* t = set.first; t != nullptr; t = t->next.load(std::memory_order_acquire)) {
+    size_t i = hash & t->mask;
+    for (size_t probes = 0; probes < kProbes; ++probes, i = (i + 1) & t->mask) {
+      uint64_t key = t->slots[i].load(std::memory_order_acquire);
+      if (key == 0) return 0;
+      if (Holds(key, tag, text, length)) return key & kAddressBits;
+    }
+  }
+  return 0;
 }
 
 namespace {
 
-const unsigned char* TextOf(const SharedNames& set, uint64_t key) {
-  uint32_t ref = static_cast<uint32_t>(key);
-  return set.chunks[(ref >> kOffsetBits) - 1] + (ref & (kChunkBytes - 1));
-}
-
-bool Holds(const SharedNames& set, uint64_t key, const char* text, size_t length) {
-  const unsigned char* held = TextOf(set, key);
-  return held[0] == length && std::memcmp(held + 1, text, length) == 0;
-}
-
-// Writes the text into the pen's chunk; the reference to it, 0 when memory
-// or chunks ran out.
-uint32_t Write(SharedNames& set, SharedNamesPen& pen, const char* text, size_t length) {
-  if (pen.chunk == 0 || pen.used + length + 1 > kChunkBytes) {
-    size_t chunk = set.chunkCount.fetch_add(1);
-    if (chunk >= set.chunkRoom) return 0;
-    set.chunks[chunk] = static_cast<unsigned char*>(std::malloc(kChunkBytes));
-    if (set.chunks[chunk] == nullptr) return 0;
-    pen.chunk = static_cast<uint32_t>(chunk) + 1;
-    pen.used = 0;
+// A block of text written with the pen; nullptr when memory ran out.
+Block* Write(SharedNames& set, SharedNamesPen& pen, const char* text, size_t length) {
+  const size_t bytes = BlockBytes(length);
+  if (pen.chunk == nullptr || pen.chunk->used + bytes > kSharedNamesChunkBytes) {
+    auto* c = static_cast<SharedNamesChunk*>(std::malloc(sizeof(SharedNamesChunk)));
+    if (c == nullptr) return nullptr;
+    c->used = 0;
+    c->next = set.chunks.load(std::memory_order_relaxed);
+    while (!set.chunks.compare_exchange_weak(c->next, c, std::memory_order_relaxed)) {
+    }
+    pen.chunk = c;
   }
-  unsigned char* at = set.chunks[pen.chunk - 1] + pen.used;
-  at[0] = static_cast<unsigned char>(length);
-  std::memcpy(at + 1, text, length);
-  uint32_t ref = (pen.chunk << kOffsetBits) | pen.used;
-  pen.used += static_cast<uint32_t>(length) + 1;
-  return ref;
+  Block* b = reinterpret_cast<Block*>(pen.chunk->bytes + pen.chunk->used);
+  pen.chunk->used += bytes;
+  b->state.store(0, std::memory_order_relaxed);
+  b->length = static_cast<unsigned char>(length);
+  std::memcpy(b->text, text, length);
+  return b;
+}
+
+// The block last written with the pen, not needed after all.
+void Unwrite(SharedNamesPen& pen, Block* b) {
+  if (b != nullptr) pen.chunk->used -= BlockBytes(b->length);
 }
 
 }  // namespace
 
-uint32_t SharedNamesEnter(SharedNames& set, SharedNamesPen& pen, const char* text, size_t length, uint32_t hash) {
-  if (length > 255) return kNoName;
-  uint32_t ref = 0;
-  size_t i = hash & set.mask;
-  for (size_t probes = 0; probes < kProbes; ++probes, i = (i + 1) & set.mask) {
-    uint64_t key = set.slots[i].key.load(std::memory_order_acquire);
-    if (key == 0) {
-      if (ref == 0 && (ref = Write(set, pen, text, length)) == 0) return kNoName;
-      // On failure key is what another thread entered there meanwhile.
-      if (set.slots[i].key.compare_exchange_strong(key, (uint64_t{hash} << 32) | ref, std::memory_order_acq_rel))
-        return static_cast<uint32_t>(i);
+SharedNameId SharedNamesEnter(SharedNames& set, SharedNamesPen& pen, const char* text, size_t length, uint32_t hash) {
+  if (length > 255) return 0;
+  const uint64_t tag = uint64_t{hash >> 16} << 48;
+  Block* mine = nullptr;
+  for (Table* t = set.first;;) {
+    size_t i = hash & t->mask;
+    for (size_t probes = 0; probes < kProbes; ++probes, i = (i + 1) & t->mask) {
+      uint64_t key = t->slots[i].load(std::memory_order_acquire);
+      if (key == 0) {
+        if (mine == nullptr && (mine = Write(set, pen, text, length)) == nullptr) return 0;
+        // On failure key is what another thread entered there meanwhile.
+        if (t->slots[i].compare_exchange_strong(key, tag | reinterpret_cast<uint64_t>(mine),
+                                                std::memory_order_acq_rel))
+          return reinterpret_cast<SharedNameId>(mine);
+      }
+      if (Holds(key, tag, text, length)) {
+        Unwrite(pen, mine);
+        return key & kAddressBits;
+      }
     }
-    if ((key >> 32) == hash && Holds(set, key, text, length)) {
-      // Entered by another thread first: the text written here is not needed.
-      if (ref != 0) pen.used -= static_cast<uint32_t>(length) + 1;
-      return static_cast<uint32_t>(i);
+    Table* next = t->next.load(std::memory_order_acquire);
+    if (next == nullptr) {
+      next = NewTable((t->mask + 1) * 2);
+      if (next == nullptr) {
+        Unwrite(pen, mine);
+        return 0;
+      }
+      Table* made = nullptr;
+      if (!t->next.compare_exchange_strong(made, next, std::memory_order_acq_rel)) {
+        FreeTables(next);
+        next = made;
+      }
+    }
+    t = next;
+  }
+}
+
+const char* SharedNamesText(SharedNameId id, size_t& length) {
+  length = BlockOf(id)->length;
+  return BlockOf(id)->text;
+}
+
+bool SharedNamesIsWord(SharedNameId id) { return (BlockOf(id)->state.load(std::memory_order_acquire) & kWord) != 0; }
+
+void SharedNamesMakeWord(SharedNameId id) { BlockOf(id)->state.fetch_or(kWord, std::memory_order_release); }
+
+uint32_t SharedNamesFirstAdder(SharedNameId id) { return BlockOf(id)->state.load(std::memory_order_relaxed) & ~kWord; }
+
+void SharedNamesNoteAdder(SharedNameId id, uint32_t target) {
+  if (target + 1 >= kWord) return;
+  std::atomic<uint32_t>& state = BlockOf(id)->state;
+  uint32_t held = state.load(std::memory_order_relaxed);
+  while (((held & ~kWord) == 0 || (held & ~kWord) > target + 1) &&
+         !state.compare_exchange_weak(held, (held & kWord) | (target + 1), std::memory_order_relaxed)) {
+  }
+}
+
+void SharedNamesEachWord(const SharedNames& set, void (*f)(const char* text, size_t length)) {
+  for (const SharedNamesChunk* c = set.chunks.load(); c != nullptr; c = c->next) {
+    for (size_t at = 0; at < c->used;) {
+      const Block* b = reinterpret_cast<const Block*>(c->bytes + at);
+      if ((b->state.load(std::memory_order_relaxed) & kWord) != 0) f(b->text, b->length);
+      at += BlockBytes(b->length);
     }
   }
-  if (ref != 0) pen.used -= static_cast<uint32_t>(length) + 1;
-  return kNoName;
 }
 
-uint32_t SharedNamesFind(const SharedNames& set, const char* text, size_t length, uint32_t hash) {
-  size_t i = hash & set.mask;
-  for (size_t probes = 0; probes < kProbes; ++probes, i = (i + 1) & set.mask) {
-    uint64_t key = set.slots[i].key.load(std::memory_order_acquire);
-    if (key == 0) return kNoName;
-    if ((key >> 32) == hash && Holds(set, key, text, length)) return static_cast<uint32_t>(i);
-  }
-  return kNoName;
+void SharedNamesPrefetchHash(const SharedNames& set, uint32_t hash) {
+  __builtin_prefetch(&set.first->slots[hash & set.first->mask]);
 }
-
-const char* SharedNamesText(const SharedNames& set, uint32_t id, size_t& length, uint32_t& hash) {
-  uint64_t key = set.slots[id].key.load(std::memory_order_acquire);
-  const unsigned char* held = TextOf(set, key);
-  length = held[0];
-  hash = static_cast<uint32_t>(key >> 32);
-  return reinterpret_cast<const char*>(held + 1);
-}
-
-bool SharedNamesIsWord(const SharedNames& set, uint32_t id) {
-  return set.slots[id].word.load(std::memory_order_acquire) != 0;
-}
-
-void SharedNamesMakeWord(SharedNames& set, uint32_t id) { set.slots[id].word.store(1, std::memory_order_release); }
-
-void SharedNamesEachWord(const SharedNames& set, void (*f)(const char* text, size_t length, uint32_t hash)) {
-  for (uint32_t id = 0; id <= set.mask; ++id) {
-    if (!SharedNamesIsWord(set, id)) continue;
-    size_t length;
-    uint32_t hash;
-    const char* text = SharedNamesText(set, id, length, hash);
-    f(text, length, hash);
-  }
-}
-
-uint32_t SharedNamesFirstAdder(const SharedNames& set, uint32_t id) {
-  return set.slots[id].firstAdder.load(std::memory_order_relaxed);
-}
-
-void SharedNamesNoteAdder(SharedNames& set, uint32_t id, uint32_t target) {
-  std::atomic<uint32_t>& first = set.slots[id].firstAdder;
-  uint32_t held = first.load(std::memory_order_relaxed);
-  while ((held == 0 || held > target + 1) &&
-         !first.compare_exchange_weak(held, target + 1, std::memory_order_relaxed)) {
-  }
-}
-
-void SharedNamesPrefetch(const SharedNames& set, uint32_t id) { __builtin_prefetch(&set.slots[id]); }
-
-void SharedNamesPrefetchHash(const SharedNames& set, uint32_t hash) { __builtin_prefetch(&set.slots[hash & set.mask]); }
 
 void SharedNamesTouch(SharedNames& set, size_t part, size_t parts) {
-  const size_t slots = (set.mask + 1) / parts;
-  constexpr size_t kSlotsInPage = 4096 / sizeof(Slot);
+  Table* t = set.first;
+  const size_t slots = (t->mask + 1) / parts;
+  constexpr size_t kSlotsInPage = 4096 / sizeof(uint64_t);
   for (size_t k = slots * part; k < slots * (part + 1); k += kSlotsInPage)
-    set.slots[k].firstAdder.fetch_or(0, std::memory_order_relaxed);
+    t->slots[k].fetch_or(0, std::memory_order_relaxed);
 }

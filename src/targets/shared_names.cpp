@@ -135,6 +135,11 @@ Block* Write(SharedNames& set, SharedNamesPen& pen, const char* text, size_t len
   if (pen.chunk == nullptr || pen.chunk->used + bytes > kSharedNamesChunkBytes) {
     auto* c = static_cast<SharedNamesChunk*>(std::malloc(sizeof(SharedNamesChunk)));
     if (c == nullptr) return nullptr;
+    // A chunk the slots could not refer to counts as memory run out.
+    if ((reinterpret_cast<uint64_t>(c) + sizeof(SharedNamesChunk)) > kAddressBits) {
+      std::free(c);
+      return nullptr;
+    }
     c->used = 0;
     c->next = set.chunks.load(std::memory_order_relaxed);
     while (!set.chunks.compare_exchange_weak(c->next, c, std::memory_order_relaxed)) {

@@ -25,7 +25,7 @@ namespace {
 
 constexpr uint32_t kWord = 0x80000000u;  // in a block's state, above 1 + its first adder
 constexpr uint64_t kAddressBits = (uint64_t{1} << 48) - 1;
-constexpr size_t kProbes = 32;
+constexpr size_t kProbes = 64;
 constexpr size_t kSharedNamesChunkBytes = size_t{16} << 10;
 
 struct Block {

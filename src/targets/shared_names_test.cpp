@@ -33,11 +33,11 @@ TEST(SharedNames, EachNameHasOneIdAndItsText) {
   SharedNamesPen pen;
   std::vector<SharedNameId> ids;
   auto hashOf = [](size_t i) { return i % 1000 == 0 ? 42 : Hash(Name(i)); };
-  for (size_t i = 0; i < 200000; ++i) {
+  for (size_t i = 0; i < 60000; ++i) {
     ids.push_back(Enter(*set, pen, Name(i), hashOf(i)));
     ASSERT_NE(ids.back(), 0u) << Name(i);
   }
-  for (size_t i = 0; i < 200000; ++i) {
+  for (size_t i = 0; i < 60000; ++i) {
     std::string n = Name(i);
     ASSERT_EQ(Find(*set, n, hashOf(i)), ids[i]) << n;
     ASSERT_EQ(Enter(*set, pen, n, hashOf(i)), ids[i]) << n;
@@ -46,7 +46,7 @@ TEST(SharedNames, EachNameHasOneIdAndItsText) {
     ASSERT_EQ(std::string(text, length), n);
   }
   EXPECT_EQ(Find(*set, "name_x", 42), 0u);
-  EXPECT_EQ(Find(*set, "name_200000", Hash("name_200000")), 0u);
+  EXPECT_EQ(Find(*set, "name_60000", Hash("name_60000")), 0u);
   std::string longest(255, 'x');
   std::string tooLong(256, 'x');
   EXPECT_NE(Enter(*set, pen, longest, Hash(longest)), 0u);

@@ -1,6 +1,7 @@
 #include "targets/shared_names.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>

@@ -125,8 +125,11 @@ int ZemrakMain(int argc, char** argv) {
 
   ConsoleWriteText(kStartBanner, std::strlen(kStartBanner));
   ConsoleFlush();
+  // The bytes the rule reckons size the parallel run's tables, also when
+  // the threads asked scan ahead whatever the rule says.
   TargetsAtHand seen;
-  unsigned scanWith = ScanAheadAlways() ? threads : ThreadsForTargets(threads, TargetFiles, &seen);
+  unsigned scanWith = ThreadsForTargets(threads, TargetFiles, &seen);
+  if (ScanAheadAlways()) scanWith = threads;
   ProcessTargets(scanWith, nullptr, ReckonedBytes(seen));
 
   return FinishTagFile() ? 0 : 1;

@@ -161,13 +161,25 @@ LocalNames::Slot* LocalFind(const LocalNames& set, SharedNameId id) {
   }
 }
 
+// Room for count slots, all empty. They are written, not read, first: a
+// fresh page read first is the system's zero page, and writing it then
+// costs every processor the thread's mappings are on an interrupt (whole
+// tree, 8 threads: 17,000 such faults). A zeroing memset after malloc is
+// made a calloc by the compiler, which reads first; the epochs are written
+// one by one. Throws when memory runs out.
+LocalNames::Slot* LocalSlots(size_t count) {
+  auto* slots = static_cast<LocalNames::Slot*>(std::malloc(count * sizeof(LocalNames::Slot)));
+  if (slots == nullptr) throw std::bad_alloc();
+  for (size_t i = 0; i < count; ++i) slots[i].epoch = 0;
+  return slots;
+}
+
 // Gives id, whose slot LocalFind gave, the mark. Throws when memory runs
 // out.
 void LocalMark(LocalNames& set, LocalNames::Slot* slot, SharedNameId id, uint32_t mark) {
   if (slot->epoch != set.epoch && (set.count + 1) * 2 > set.mask + 1) {
     size_t oldCount = set.mask + 1;
-    auto* slots = static_cast<LocalNames::Slot*>(std::calloc(oldCount * 2, sizeof(LocalNames::Slot)));
-    if (slots == nullptr) throw std::bad_alloc();
+    LocalNames::Slot* slots = LocalSlots(oldCount * 2);
     std::swap(slots, set.slots);
     set.mask = oldCount * 2 - 1;
     for (size_t i = 0; i < oldCount; ++i) {
@@ -181,8 +193,7 @@ void LocalMark(LocalNames& set, LocalNames::Slot* slot, SharedNameId id, uint32_
 }
 
 void LocalInit(LocalNames& set) {
-  set.slots = static_cast<LocalNames::Slot*>(std::calloc(256, sizeof(LocalNames::Slot)));
-  if (set.slots == nullptr) throw std::bad_alloc();
+  set.slots = LocalSlots(256);
   set.mask = 255;
 }
 

@@ -7,9 +7,9 @@ namespace {
 
 constexpr unsigned char kAfterStatementStart = 0x80;
 
-bool Reserve(RecordBuffer& b, size_t more) {
+// Makes room for more bytes; false when memory ran out, now or before.
+__attribute__((noinline)) bool Grow(RecordBuffer& b, size_t more) {
   if (b.failed) return false;
-  if (b.used + more <= b.capacity) return true;
   size_t capacity = b.capacity == 0 ? 256 : b.capacity;
   while (capacity < b.used + more) capacity *= 2;
   void* larger = std::realloc(b.data, capacity);
@@ -20,6 +20,12 @@ bool Reserve(RecordBuffer& b, size_t more) {
   b.data = static_cast<unsigned char*>(larger);
   b.capacity = capacity;
   return true;
+}
+
+// Every event writes through here: the common case stays in the caller.
+inline bool Reserve(RecordBuffer& b, size_t more) {
+  if (b.used + more <= b.capacity) return !b.failed;
+  return Grow(b, more);
 }
 
 void Release(RecordBuffer& b) {

@@ -335,10 +335,13 @@ ScanEffects CommitEffects;
 
 // Workers go at most window targets ahead of the committing thread, and
 // hold at most this many bytes of records (the target it needs next is
-// always scanned). Whole tree, BCPL on, 8 threads, large blocks given back:
-// 96 MiB (and 32 MiB released before a worker frees them) 2.61 s and
-// 622 MiB at peak, 48 MiB (and 16) 2.37 s and 577 MiB (medians of 3).
-constexpr size_t kRecordBytesHeld = size_t{48} << 20;
+// always scanned). A third of the kernel tree's bytes are 379 headers of
+// one folder, 30 of them over 4 MiB: with 48 MiB held, the committing
+// thread found 444 of its files still being scanned and scanned 184 MB
+// itself; with 160 MiB, 277 files and 116 MB. Whole tree, BCPL on, 8
+// threads, 10 rounds side by side: 160 MiB faster in every round, by 4.4 %
+// in the median, at 447 MiB peak against 380 MiB (one thread: 322 MiB).
+constexpr size_t kRecordBytesHeld = size_t{160} << 20;
 
 struct Run {
   std::vector<std::string> paths;  // the targets in the driver's order; read-only

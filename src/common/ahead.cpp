@@ -75,6 +75,11 @@ void AheadPublish(AheadWork& work, size_t job, void* result, size_t bytes) {
   work.held.fetch_sub(bytes);
   j.result = nullptr;
   if (result != nullptr) work.giveBack(work.context, result);
+  // The consumer is at the job, doing it itself. A helper that began the
+  // next one now would be caught at it again when the consumer is done,
+  // and again at each job after: that one is left to the consumer.
+  if (job == work.turn.load(std::memory_order_relaxed) && work.nextClaim == job + 1 && job + 1 < work.count)
+    ++work.nextClaim;
 }
 
 void AheadAskChore(AheadWork& work) {

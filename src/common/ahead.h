@@ -5,7 +5,9 @@
 // the job itself otherwise. It never waits for a helper: a consumer that
 // waits for the job being made rides the helpers' front from then on, each
 // job ready only when its helper is done, where doing one itself gets it
-// ahead of them again. On the stop everything held is given back.
+// ahead of them again; the helper it caught leaves the next job to it as
+// well, or the two would meet at every job from then on. On the stop
+// everything held is given back.
 //
 // The states of a job and the function that moves it:
 //   waiting -> claimed  a helper begins it (AheadClaim)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -181,6 +182,45 @@ TEST(Ahead, AJobStillBeingMadeIsTheConsumersUnlessWaitedFor) {
     AheadRelease(n.work);
     EXPECT_EQ(n.made.load(), 1u);
     EXPECT_EQ(n.givenBack.load(), waitFor ? 0u : 1u);
+  }
+}
+
+// A helper whose job the consumer is doing itself leaves the next job to
+// the consumer too, rather than be caught at it again; a job the consumer
+// went past leaves nothing.
+TEST(Ahead, AHelperCaughtAtTheTurnLeavesTheNextJobToTheConsumer) {
+  for (bool takenAtItsTurn : {true, false}) {
+    SCOPED_TRACE(takenAtItsTurn ? "taken at its turn" : "passed");
+    Numbers n;
+    n.holdJob = 0;
+    Prepare(n, 4, 4, 1);
+    ASSERT_EQ(AheadStart(n.work, 1, MakeNumbers, &n), 1u);
+    WaitUntilHolding(n);
+    if (takenAtItsTurn) {
+      EXPECT_EQ(AheadTake(n.work, 0), nullptr);
+    } else {
+      AheadPass(n.work);
+    }
+    Release(n);
+    // The helper has given job 0 back once it claimed another.
+    for (int tries = 0; tries < 5000; ++tries) {
+      {
+        std::lock_guard<std::mutex> guard(n.work.lock);
+        if (n.claims[0].size() >= 2) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (takenAtItsTurn) {
+      AheadPass(n.work);
+      EXPECT_EQ(AheadTake(n.work, 1), nullptr);
+      AheadPass(n.work);
+    }
+    AheadWaitFor(n.work, 4);
+    for (size_t job = 2; job < 4; ++job) EXPECT_EQ(AheadTake(n.work, job), reinterpret_cast<void*>(job + 1));
+    AheadRelease(n.work);
+    std::lock_guard<std::mutex> guard(n.work.lock);
+    EXPECT_EQ(n.claims[0], takenAtItsTurn ? std::vector<size_t>({0, 2, 3}) : std::vector<size_t>({0, 1, 2, 3}));
+    EXPECT_EQ(n.givenBack.load(), takenAtItsTurn ? 1u : 2u);
   }
 }
 

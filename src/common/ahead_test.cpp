@@ -69,6 +69,14 @@ void WaitUntilHolding(Numbers& n) {
   n.changed.wait(guard, [&] { return n.holding; });
 }
 
+// count jobs and one helper, busy with job 0 until released.
+void StartHeldAtJobZero(Numbers& n, size_t count) {
+  n.holdJob = 0;
+  Prepare(n, count, count, 1);
+  ASSERT_EQ(AheadStart(n.work, 1, MakeNumbers, &n), 1u);
+  WaitUntilHolding(n);
+}
+
 void Release(Numbers& n) {
   std::lock_guard<std::mutex> guard(n.work.lock);
   n.release = true;
@@ -160,10 +168,7 @@ TEST(Ahead, AJobStillBeingMadeIsTheConsumersUnlessWaitedFor) {
   for (bool waitFor : {true, false}) {
     SCOPED_TRACE(waitFor ? "waited for" : "not waited for");
     Numbers n;
-    n.holdJob = 0;
-    Prepare(n, 1, 1, 1);
-    ASSERT_EQ(AheadStart(n.work, 1, MakeNumbers, &n), 1u);
-    WaitUntilHolding(n);
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtJobZero(n, 1));
     if (waitFor) {
       std::atomic<bool> released{false};
       std::thread releaser([&] {
@@ -192,10 +197,7 @@ TEST(Ahead, AHelperCaughtAtTheTurnLeavesTheNextJobToTheConsumer) {
   for (bool takenAtItsTurn : {true, false}) {
     SCOPED_TRACE(takenAtItsTurn ? "taken at its turn" : "passed");
     Numbers n;
-    n.holdJob = 0;
-    Prepare(n, 4, 4, 1);
-    ASSERT_EQ(AheadStart(n.work, 1, MakeNumbers, &n), 1u);
-    WaitUntilHolding(n);
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtJobZero(n, 4));
     if (takenAtItsTurn) {
       EXPECT_EQ(AheadTake(n.work, 0), nullptr);
     } else {

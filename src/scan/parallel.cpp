@@ -400,18 +400,12 @@ void TakeReleased(Run& run, std::vector<ScanRecord*>& freeing) {
   run.releasedBytes = 0;
 }
 
-// A record made before for the next file; on a worker.
+// On a worker, under the lock: a record made before, for the next file, or
+// none.
 ScanRecord* TakeSpare(Run& run) {
-  ScanRecord* r = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(run.work.lock);
-    if (!run.spare.empty()) {
-      r = run.spare.back();
-      run.spare.pop_back();
-    }
-  }
-  if (r == nullptr) return new ScanRecord;
-  EmptyRecord(*r, false);
+  if (run.spare.empty()) return nullptr;
+  ScanRecord* r = run.spare.back();
+  run.spare.pop_back();
   return r;
 }
 
@@ -473,12 +467,17 @@ void WorkerLoop(void* argument) {
         std::unique_lock<std::mutex> guard(run.work.lock);
         if (AheadClaim(run.work, guard, i) == kAheadEnd) break;
         TakeReleased(run, freeing);
+        if (i != SIZE_MAX) r = TakeSpare(run);
       }
       for (ScanRecord* done : freeing) FreeRecord(done);
       freeing.clear();
       if (i == SIZE_MAX) continue;
       claimed = i;
-      r = TakeSpare(run);
+      if (r == nullptr) {
+        r = new ScanRecord;
+      } else {
+        EmptyRecord(*r, false);
+      }
       if (ReadTarget(run, i, *r)) {
         RecordScan(run, i, s, *r);
       } else {

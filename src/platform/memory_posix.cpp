@@ -1,5 +1,6 @@
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 
@@ -31,10 +32,26 @@ void PlatformFreeTable(void* block, size_t size) {
 }
 
 // A fixed threshold: the C library would otherwise raise it each time such
-// a block is freed, and keep the next ones in its arenas.
+// a block is freed, and keep the next ones in its arenas. Under a limit on
+// address space the blocks of the run gone serial must fit where the serial
+// run's do: every thread allocates from the one arena (each other arena
+// reserves 64 MiB of address space and keeps it after its thread ends),
+// and blocks of 32 KiB and more are mapped on their own, so that freeing
+// them gives their address space back rather than leave holes in the heap
+// below blocks still in use. Whole kernel tree, 8 threads: with the C
+// library's arenas the run ended short of memory at 700 MiB where one
+// thread finishes in 322 MiB; with the one arena and 64 KiB, from 340 MiB;
+// with 32 KiB, from the one-thread edge. It costs about a fifth of the
+// time, so it is done only under a limit.
 void PlatformReturnLargeBlocks() {
 #ifdef M_MMAP_THRESHOLD
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 32 << 10);
+  } else {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  }
 #endif
 }
 

@@ -83,7 +83,9 @@ void PlatformFreeTable(void* block, size_t size);
 
 // From now on, large heap blocks (the whole text of a file, which one
 // thread reads and another frees) go back to the host when freed, rather
-// than staying with the allocator for the rest of the run.
+// than staying with the allocator for the rest of the run; under a limit on
+// address space, smaller ones too, and no thread holds address space of its
+// own in the allocator.
 void PlatformReturnLargeBlocks();
 
 // Gives the free memory at the end of the heap back to the host, so that

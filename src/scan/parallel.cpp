@@ -68,7 +68,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/ahead.h"
@@ -344,8 +343,15 @@ ScanEffects CommitEffects;
 constexpr size_t kRecordBytesHeld = size_t{160} << 20;
 
 struct Run {
-  std::vector<std::string> paths;  // the targets in the driver's order; read-only
-  std::unordered_map<std::string, size_t> places;  // the committing thread's
+  // The names of the targets in the driver's order, in one block of text,
+  // each ending in NUL, and where each begins; read-only. One block, not a
+  // heap block a name: those would be freed, when the run goes serial, below
+  // blocks still in use, and their address space kept from the serial run.
+  std::vector<char> pathText;
+  std::vector<size_t> pathAt;
+  // The committing thread's: 1 + the first target of each name, at the
+  // name's hash (open addressing; 0 is none).
+  std::vector<uint32_t> places;
   bool avoiding = false;
   FileId avoid{};  // the tags file as it was at the start: never read ahead
   // The committing thread's: the tags file when the run made it, known
@@ -375,6 +381,18 @@ constexpr size_t kReleasedBytesHeld = size_t{16} << 20;
 constexpr size_t kSmallRecord = size_t{512} << 10;
 
 Run* TheRun = nullptr;
+
+const char* PathOf(const Run& run, size_t i) { return run.pathText.data() + run.pathAt[i]; }
+
+// The slot of places where target i is, or where it would go, when its name
+// is name.
+uint32_t* PlaceOf(Run& run, const char* name) {
+  const size_t mask = run.places.size() - 1;
+  for (size_t k = NameHash(name, std::strlen(name)) & mask;; k = (k + 1) & mask) {
+    uint32_t& place = run.places[k];
+    if (place == 0 || std::strcmp(PathOf(run, place - 1), name) == 0) return &place;
+  }
+}
 
 // Under the lock. Never allocates.
 void PutSpare(Run& run, ScanRecord* r) {
@@ -413,7 +431,7 @@ ScanRecord* TakeSpare(Run& run) {
 bool ReadTarget(Run& run, size_t i, ScanRecord& r) {
   char* bytes = reinterpret_cast<char*>(r.text);
   size_t size = 0;
-  bool read = PlatformReadWholeFile(run.paths[i].c_str(), run.avoiding ? &run.avoid : nullptr, bytes, r.textCapacity,
+  bool read = PlatformReadWholeFile(PathOf(run, i), run.avoiding ? &run.avoid : nullptr, bytes, r.textCapacity,
                                     size, r.shownName, r.file);
   r.text = reinterpret_cast<unsigned char*>(bytes);
   if (!read) return false;
@@ -432,7 +450,7 @@ void RecordScan(Run& run, size_t i, Recording& s, ScanRecord& r) {
   LocalClear(s.names);
   SourceFrame frame{};
   InputOpenText(frame, r.text, r.length);
-  frame.name = run.paths[i].c_str();
+  frame.name = PathOf(run, i);
   frame.shownName = r.shownName;
   ScanFrame(frame, &RecordingEffects, &s);
   InputClose(frame);
@@ -524,13 +542,14 @@ int Replaying = 0;
 // serial one from then on.
 void EndSharedNames() {
   if (!SharedTypeWordsClosed || SharedTypeWords == nullptr || Replaying > 0) return;
-  SharedNamesEachWord(*SharedTypeWords, [](const char* text, size_t length) {
+  SharedNames* names = SharedTypeWords;
+  SharedTypeWords = nullptr;
+  CommitEffects = SerialEffects;
+  // Memory is short here: the names go as their words are taken.
+  SharedNamesDestroy(names, [](const char* text, size_t length) {
     uint32_t hash = NameHash(text, length);
     if (ListContains(TypeNames, text, length, hash) == 0) ListAdd(TypeNames, text, length, hash);
   });
-  SharedNamesDestroy(SharedTypeWords);
-  SharedTypeWords = nullptr;
-  CommitEffects = SerialEffects;
 }
 
 // Installed while the run is parallel: on the committing thread, memory or
@@ -544,8 +563,9 @@ bool GiveBack() {
   if (run == nullptr || run->serial || AllocationFailureThrows) return false;
   StopWorkers(*run);
   AheadRelease(run->work);
-  std::vector<std::string>().swap(run->paths);
-  std::unordered_map<std::string, size_t>().swap(run->places);
+  std::vector<char>().swap(run->pathText);
+  std::vector<size_t>().swap(run->pathAt);
+  std::vector<uint32_t>().swap(run->places);
   std::vector<ScanRecord*>().swap(run->spare);
   std::vector<ScanRecord*>().swap(run->released);
   SharedTypeWordsClosed = true;
@@ -645,12 +665,12 @@ int CommitScannedAhead(const char* name) {
   if (run.serial) return -1;
   size_t head = run.work.turn.load(std::memory_order_relaxed);
   size_t place;
-  if (head < run.paths.size() && run.paths[head] == name) {
+  if (head < run.pathAt.size() && std::strcmp(PathOf(run, head), name) == 0) {
     place = head;
   } else {
-    auto found = run.places.find(name);
-    if (found == run.places.end() || found->second < head) return -1;
-    place = found->second;
+    uint32_t found = *PlaceOf(run, name);
+    if (found == 0 || found - 1 < head) return -1;
+    place = found - 1;
   }
   // None when not scanned ahead, or still being scanned: scanned here, now.
   // Whole tree, 8 threads, 3 sets of 7 runs: waiting for the worker's
@@ -696,12 +716,25 @@ Run* MakeRun(unsigned threads, const NameList& targets, long long bytes) {
   Run* run = new (std::nothrow) Run;
   if (run == nullptr) return nullptr;
   try {
+    size_t count = 0, textBytes = 0;
     for (const NameNode* node = targets.first; node != nullptr; node = node->next) {
-      run->places.emplace(node->name, run->paths.size());
-      run->paths.emplace_back(node->name);
+      ++count;
+      textBytes += node->length + 1;
+    }
+    if (count >= UINT32_MAX) throw std::bad_alloc();
+    run->pathText.reserve(textBytes);
+    run->pathAt.reserve(count);
+    size_t slots = 64;
+    while (slots < 2 * count) slots *= 2;
+    run->places.assign(slots, 0);
+    for (const NameNode* node = targets.first; node != nullptr; node = node->next) {
+      run->pathAt.push_back(run->pathText.size());
+      run->pathText.insert(run->pathText.end(), node->name, node->name + node->length + 1);
+      uint32_t* place = PlaceOf(*run, node->name);
+      if (*place == 0) *place = static_cast<uint32_t>(run->pathAt.size());
     }
     size_t workers = threads - 1;
-    AheadPrepare(run->work, run->paths.size(), 32 * workers + 64);
+    AheadPrepare(run->work, count, 32 * workers + 64);
     run->work.heldLimit = kRecordBytesHeld;
     run->work.giveBack = GiveBackRecord;
     run->work.context = run;
@@ -717,7 +750,7 @@ Run* MakeRun(unsigned threads, const NameList& targets, long long bytes) {
   // one in 290 bytes. Room is made for one in 256 (at most 6 million: the
   // table grows past it), as the first table is written whole as the
   // workers start: its size is paid in full.
-  const double textBytes = bytes >= 0 ? static_cast<double>(bytes) : 4096.0 * static_cast<double>(run->paths.size());
+  const double textBytes = bytes >= 0 ? static_cast<double>(bytes) : 4096.0 * static_cast<double>(run->pathAt.size());
   size_t room = static_cast<size_t>(std::min(textBytes / 256.0, 6.0 * (1 << 20)));
   for (const NameNode* node = TypeNames.first; node != nullptr; node = node->next) ++room;
   run->workerCount = threads - 1;
@@ -740,14 +773,19 @@ Run* MakeRun(unsigned threads, const NameList& targets, long long bytes) {
 
 bool StartScanningAhead(unsigned threads, const NameList& targets, long long bytes) {
   if (threads < 2) return false;
+  // Records are made on one thread and freed on another, of every size: a
+  // large one the allocator kept would stay with that thread's arena for the
+  // rest of the run (whole tree, 8 threads: 763 MiB at peak against 622 MiB).
+  // The blocks of the run's own state are made after this too.
+  PlatformReturnLargeBlocks();
   // Asked while memory is short, the run stays serial.
   AllocationFailureThrows = true;
   Run* run = MakeRun(threads, targets, bytes);
   AllocationFailureThrows = false;
   if (run == nullptr) return false;
-  for (size_t i = 0; i < run->paths.size(); ++i) {
+  for (size_t i = 0; i < run->pathAt.size(); ++i) {
     // An excluded file is never read.
-    if (ListContains(DoneFiles, run->paths[i].c_str())) run->work.jobs[i].state.store(kAheadTaken);
+    if (ListContains(DoneFiles, PathOf(*run, i))) run->work.jobs[i].state.store(kAheadTaken);
   }
   run->avoiding = PlatformOutputFileId(Settings.OutputFileName, run->avoid);
   CompileTagTemplate(Settings.OutputFormat != nullptr ? Settings.OutputFormat : "", run->tagTemplate);
@@ -757,10 +795,6 @@ bool StartScanningAhead(unsigned threads, const NameList& targets, long long byt
   CommitEffects.addTypeWord = CommitAddTypeWord;
   RunEffects = &CommitEffects;
   TheRun = run;
-  // Records are made on one thread and freed on another, of every size: a
-  // large one the allocator kept would stay with that thread's arena for the
-  // rest of the run (whole tree, 8 threads: 763 MiB at peak against 622 MiB).
-  PlatformReturnLargeBlocks();
 
   // With no worker started, the run is serial from the start.
   if (AheadStart(run->work, threads - 1, WorkerLoop, run) == 0) {

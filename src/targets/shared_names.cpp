@@ -27,7 +27,11 @@ namespace {
 constexpr uint32_t kWord = 0x80000000u;  // in a block's state, above 1 + its first adder
 constexpr uint64_t kAddressBits = (uint64_t{1} << 48) - 1;
 constexpr size_t kProbes = 64;
-constexpr size_t kSharedNamesChunkBytes = size_t{16} << 10;
+// A chunk is large enough for the allocator to map it on its own, so that
+// the address space of the names goes back to the host with them: in its
+// heap, between blocks of the run still in use, it would stay there (whole
+// kernel tree: about 80 MiB of 16 KiB chunks).
+constexpr size_t kSharedNamesChunkBytes = size_t{1} << 20;
 
 struct Block {
   std::atomic<uint32_t> state;
@@ -104,10 +108,15 @@ SharedNames* SharedNamesCreate(size_t room) {
   return set;
 }
 
-void SharedNamesDestroy(SharedNames* set) {
+void SharedNamesDestroy(SharedNames* set, void (*eachWord)(const char* text, size_t length)) {
   if (set == nullptr) return;
   FreeTables(set->first);
   for (SharedNamesChunk* c = set->chunks.load(); c != nullptr;) {
+    for (size_t at = 0; eachWord != nullptr && at < c->used;) {
+      const Block* b = reinterpret_cast<const Block*>(c->bytes + at);
+      if ((b->state.load(std::memory_order_relaxed) & kWord) != 0) eachWord(b->text, b->length);
+      at += BlockBytes(b->length);
+    }
     SharedNamesChunk* next = c->next;
     std::free(c);
     c = next;
@@ -216,16 +225,6 @@ void SharedNamesNoteAdder(SharedNameId id, uint32_t target) {
   uint32_t held = state.load(std::memory_order_relaxed);
   while (((held & ~kWord) == 0 || (held & ~kWord) > target + 1) &&
          !state.compare_exchange_weak(held, (held & kWord) | (target + 1), std::memory_order_relaxed)) {
-  }
-}
-
-void SharedNamesEachWord(const SharedNames& set, void (*f)(const char* text, size_t length)) {
-  for (const SharedNamesChunk* c = set.chunks.load(); c != nullptr; c = c->next) {
-    for (size_t at = 0; at < c->used;) {
-      const Block* b = reinterpret_cast<const Block*>(c->bytes + at);
-      if ((b->state.load(std::memory_order_relaxed) & kWord) != 0) f(b->text, b->length);
-      at += BlockBytes(b->length);
-    }
   }
 }
 

@@ -24,8 +24,12 @@ struct SharedNamesPen {
 // nullptr when memory runs out.
 SharedNames* SharedNamesCreate(size_t room);
 
-// Releases the set and everything it holds. No thread may use it any more.
-void SharedNamesDestroy(SharedNames* set);
+// Releases the set and everything it holds, calling eachWord (when given)
+// with each type word held. The tables go first and each chunk of names as
+// soon as its words are done, so that what eachWord makes of them needs
+// little more memory than the words themselves. No thread may use the set
+// any more.
+void SharedNamesDestroy(SharedNames* set, void (*eachWord)(const char* text, size_t length) = nullptr);
 
 // The id of text (length bytes, at most 255; hash its NameHash), entered
 // when it is not held yet. 0 when memory ran out, or the name is longer.
@@ -45,9 +49,6 @@ void SharedNamesMakeWord(SharedNameId id);
 // 1 + the first target noted as making id a type word, or 0.
 uint32_t SharedNamesFirstAdder(SharedNameId id);
 void SharedNamesNoteAdder(SharedNameId id, uint32_t target);
-
-// Calls f with each type word held.
-void SharedNamesEachWord(const SharedNames& set, void (*f)(const char* text, size_t length));
 
 // Asks the processor to fetch what id, or a lookup of hash, reads first.
 inline void SharedNamesPrefetch(SharedNameId id) { __builtin_prefetch(reinterpret_cast<const void*>(id), 1); }

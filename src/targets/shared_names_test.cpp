@@ -83,10 +83,9 @@ TEST(SharedNames, WordsAndFirstAdders) {
 
   static std::vector<std::string> words;
   words.clear();
-  SharedNamesEachWord(*set, [](const char* text, size_t length) { words.emplace_back(text, length); });
+  SharedNamesDestroy(set, [](const char* text, size_t length) { words.emplace_back(text, length); });
   std::sort(words.begin(), words.end());
   EXPECT_EQ(words, (std::vector<std::string>{"a", "c"}));
-  SharedNamesDestroy(set);
 }
 
 // Threads enter the same names at once, each with its own pen, through

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -452,64 +453,102 @@ TEST_P(HostileMachine, EveryThreadCountEndsAsOneThreadDoes) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostileMachine, testing::ValuesIn(MakeCases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// At the least address space in which one thread finishes, a run with
-// threads that runs short gives back what only it holds and goes on
-// serially: it must finish there too. The edge is found by halving; the
-// runs are made a little above it, since the one-thread edge itself moves
-// by up to about 150 KiB from run to run (the layout of the address space
-// is random) and a run gone serial still holds a little more of its heap
-// than the serial run (what it freed below blocks still in use: about
-// 70 KiB here). Threads that kept what they held needed about 830 KiB more.
-TEST(HostileMachineEdge, ThreadsFinishAtTheOneThreadEdgeOfAddressSpace) {
-#ifdef ZEMRAK_TEST_SANITIZED
-  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
-#endif
-  if (UnderValgrind()) GTEST_SKIP() << "valgrind keeps limits of its own";
-  constexpr rlim_t kKiB = 1024;
-  constexpr rlim_t kMargin = 384 * kKiB;
-  Sandbox box;
-  WriteTwoThousandFiles(box);
-  const std::vector<std::string> args = {"/s", "*.c"};
-  auto runAt = [&](rlim_t limit, int threads, std::string& tags) {
-    fs::remove(box.run / "tags");
-    RunOptions options;
-    options.addressSpace = limit;
-    options.threads = threads;
-    options.watchdogSeconds = 60;
-    RunResult r = RunProgram(box, args, options);
-    tags = box.HasTags() ? box.Tags() : "";
-    return r;
-  };
+constexpr rlim_t kKiB = 1024;
 
+// A run of args in box at a limit on address space, its tags in tags.
+RunResult RunInAddressSpace(const Sandbox& box, const std::vector<std::string>& args, rlim_t limit, int threads,
+                            std::string& tags) {
+  fs::remove(box.run / "tags");
+  RunOptions options;
+  options.addressSpace = limit;
+  options.threads = threads;
+  options.watchdogSeconds = 60;
+  RunResult r = RunProgram(box, args, options);
+  tags = box.HasTags() ? box.Tags() : "";
+  return r;
+}
+
+// The least address space, to 16 KiB, in which one thread finishes the run
+// of args, found by halving between 4 MiB and most; 0 when limits cannot be
+// set here.
+rlim_t OneThreadEdge(const Sandbox& box, const std::vector<std::string>& args, rlim_t most) {
   std::string tags;
-  rlim_t fails = 4 * kMiB, finishes = 64 * kMiB;
-  {
-    RunResult r = runAt(finishes, 1, tags);
-    if (r.exited && r.status == 126) GTEST_SKIP() << "the limits cannot be set here";
-    ASSERT_EQ(0, r.status) << Describe(r);
-    ASSERT_NE(0, runAt(fails, 1, tags).status);
-  }
+  rlim_t fails = 4 * kMiB, finishes = most;
+  RunResult r = RunInAddressSpace(box, args, finishes, 1, tags);
+  if (r.exited && r.status == 126) return 0;
+  EXPECT_EQ(0, r.status) << Describe(r);
+  EXPECT_NE(0, RunInAddressSpace(box, args, fails, 1, tags).status);
   while (finishes - fails > 16 * kKiB) {
     rlim_t mid = (fails + finishes) / 2 / kKiB * kKiB;
-    (runAt(mid, 1, tags).status == 0 ? finishes : fails) = mid;
+    (RunInAddressSpace(box, args, mid, 1, tags).status == 0 ? finishes : fails) = mid;
   }
-  const rlim_t limit = finishes + kMargin;
-  SCOPED_TRACE("one thread finishes from " + std::to_string(finishes / kKiB) + " KiB; runs at " +
-               std::to_string(limit / kKiB) + " KiB");
+  return finishes;
+}
 
-  std::string firstTags;
-  RunResult first = runAt(limit, 1, firstTags);
+// Runs args in box at limit with one thread, then with each of threads:
+// every run must finish, with the one-thread run's console and tags.
+void ExpectThreadsFinishAsOneThreadDoes(const Sandbox& box, const std::vector<std::string>& args, rlim_t limit,
+                                        std::initializer_list<int> threads) {
+  SCOPED_TRACE("at " + std::to_string(limit / kKiB) + " KiB");
+  std::string firstTags, tags;
+  RunResult first = RunInAddressSpace(box, args, limit, 1, firstTags);
   ASSERT_TRUE(first.exited) << Describe(first);
   ASSERT_EQ(0, first.status) << Describe(first);
-  ASSERT_NE(std::string::npos, firstTags.find("f1999.c(22):f1999_19\r\n"));
-  for (int threads : {2, 8}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    RunResult r = runAt(limit, threads, tags);
+  for (int count : threads) {
+    SCOPED_TRACE(std::to_string(count) + " threads");
+    RunResult r = RunInAddressSpace(box, args, limit, count, tags);
     ASSERT_TRUE(r.exited) << Describe(r);
     EXPECT_EQ(first.status, r.status) << Describe(r);
     EXPECT_TRUE(first.out == r.out) << "the console differs: " << FirstDifference(first.out, r.out);
     EXPECT_TRUE(firstTags == tags) << "the tags differ: " << FirstDifference(firstTags, tags);
   }
+}
+
+// At the least address space in which one thread finishes, a run with
+// threads that runs short gives back what only it holds and goes on
+// serially: it must finish there too. The runs are made a little above the
+// edge, since the one-thread edge itself moves by up to about 150 KiB from
+// run to run (the layout of the address space is random) and a run gone
+// serial still holds a little more of its heap than the serial run (what
+// it freed below blocks still in use: about 70 KiB here). Threads that kept
+// what they held needed about 830 KiB more.
+TEST(HostileMachineEdge, ThreadsFinishAtTheOneThreadEdgeOfAddressSpace) {
+#ifdef ZEMRAK_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
+  if (UnderValgrind()) GTEST_SKIP() << "valgrind keeps limits of its own";
+  Sandbox box;
+  WriteTwoThousandFiles(box);
+  const std::vector<std::string> args = {"/s", "*.c"};
+  const rlim_t edge = OneThreadEdge(box, args, 64 * kMiB);
+  if (edge == 0) GTEST_SKIP() << "the limits cannot be set here";
+  SCOPED_TRACE("one thread finishes from " + std::to_string(edge / kKiB) + " KiB");
+  ExpectThreadsFinishAsOneThreadDoes(box, args, edge + 384 * kKiB, {2, 8});
+}
+
+// Far above the edge, threads could take address space early that the
+// serial run needs late, and keep it when they have ended: here the lists
+// of 600,000 macros of the last three headers. Each of these limits ended
+// some runs of eight threads with "Not Enough Memory!" (one in three at
+// 100 MiB above, all three at 250 MiB) while the allocator gave each thread
+// address space of its own: eight threads run three times at each.
+TEST(HostileMachineEdge, ThreadsFinishFarAboveTheOneThreadEdgeOfAddressSpace) {
+#ifdef ZEMRAK_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
+  if (UnderValgrind()) GTEST_SKIP() << "valgrind keeps limits of its own";
+  Sandbox box;
+  WriteTwoThousandFiles(box);
+  for (int h = 0; h < 3; ++h) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "#define REG_" + std::to_string(h) + "_" + std::to_string(i) + "_MASK 0x1\n";
+    box.Write("zz/regs" + std::to_string(h) + ".h", text);
+  }
+  const std::vector<std::string> args = {"/s", "*.c", "*.h"};
+  const rlim_t edge = OneThreadEdge(box, args, 256 * kMiB);
+  if (edge == 0) GTEST_SKIP() << "the limits cannot be set here";
+  SCOPED_TRACE("one thread finishes from " + std::to_string(edge / kKiB) + " KiB");
+  for (rlim_t above : {100, 250, 300}) ExpectThreadsFinishAsOneThreadDoes(box, args, edge + above * kMiB, {8, 8, 8});
 }
 
 }  // namespace

@@ -39,15 +39,18 @@ void PlatformFreeTable(void* block, size_t size) {
 // and blocks of 32 KiB and more are mapped on their own, so that freeing
 // them gives their address space back rather than leave holes in the heap
 // below blocks still in use. Whole kernel tree, 8 threads: with the C
-// library's arenas the run ended short of memory at 700 MiB where one
-// thread finishes in 322 MiB; with the one arena and 64 KiB, from 340 MiB;
-// with 32 KiB, from the one-thread edge. It costs about a fifth of the
-// time, so it is done only under a limit.
+// library's arenas the run ended short of memory at limits up to 700 MiB
+// where one thread finishes from 322 MiB; with the one arena and 64 KiB it
+// finished from 326 MiB, with 32 KiB from the one-thread edge. It costs
+// about a third more time (3.3 s against 2.6 s; one thread 9.9 s), so it
+// is done only under a limit.
 void PlatformReturnLargeBlocks() {
 #ifdef M_MMAP_THRESHOLD
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+#ifdef M_ARENA_MAX
     mallopt(M_ARENA_MAX, 1);
+#endif
     mallopt(M_MMAP_THRESHOLD, 32 << 10);
   } else {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);

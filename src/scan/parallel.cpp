@@ -384,8 +384,8 @@ Run* TheRun = nullptr;
 
 const char* PathOf(const Run& run, size_t i) { return run.pathText.data() + run.pathAt[i]; }
 
-// The slot of places where target i is, or where it would go, when its name
-// is name.
+// The slot of places that holds the first target named name, or the empty
+// slot where it would go.
 uint32_t* PlaceOf(Run& run, const char* name) {
   const size_t mask = run.places.size() - 1;
   for (size_t k = NameHash(name, std::strlen(name)) & mask;; k = (k + 1) & mask) {

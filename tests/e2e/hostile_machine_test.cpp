@@ -504,6 +504,15 @@ void ExpectThreadsFinishAsOneThreadDoes(const Sandbox& box, const std::vector<st
   }
 }
 
+// Why a limit on address space cannot be tested here, or nullptr.
+const char* NoAddressSpaceLimitHere() {
+#ifdef ZEMRAK_TEST_SANITIZED
+  return "a sanitizer reserves more address space than the limit";
+#else
+  return UnderValgrind() ? "valgrind keeps limits of its own" : nullptr;
+#endif
+}
+
 // At the least address space in which one thread finishes, a run with
 // threads that runs short gives back what only it holds and goes on
 // serially: it must finish there too. The runs are made a little above the
@@ -513,10 +522,7 @@ void ExpectThreadsFinishAsOneThreadDoes(const Sandbox& box, const std::vector<st
 // it freed below blocks still in use: about 70 KiB here). Threads that kept
 // what they held needed about 830 KiB more.
 TEST(HostileMachineEdge, ThreadsFinishAtTheOneThreadEdgeOfAddressSpace) {
-#ifdef ZEMRAK_TEST_SANITIZED
-  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
-#endif
-  if (UnderValgrind()) GTEST_SKIP() << "valgrind keeps limits of its own";
+  if (const char* why = NoAddressSpaceLimitHere()) GTEST_SKIP() << why;
   Sandbox box;
   WriteTwoThousandFiles(box);
   const std::vector<std::string> args = {"/s", "*.c"};
@@ -533,10 +539,7 @@ TEST(HostileMachineEdge, ThreadsFinishAtTheOneThreadEdgeOfAddressSpace) {
 // 100 MiB above, all three at 250 MiB) while the allocator gave each thread
 // address space of its own: eight threads run three times at each.
 TEST(HostileMachineEdge, ThreadsFinishFarAboveTheOneThreadEdgeOfAddressSpace) {
-#ifdef ZEMRAK_TEST_SANITIZED
-  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
-#endif
-  if (UnderValgrind()) GTEST_SKIP() << "valgrind keeps limits of its own";
+  if (const char* why = NoAddressSpaceLimitHere()) GTEST_SKIP() << why;
   Sandbox box;
   WriteTwoThousandFiles(box);
   for (int h = 0; h < 3; ++h) {

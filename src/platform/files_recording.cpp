@@ -3,6 +3,7 @@
 #include "platform/files_recording.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -14,6 +15,7 @@ int HostOpenWrite(const char* path);
 bool HostListDirectory(const char* directory, std::vector<DirEntry>& out);
 bool HostReadWholeFile(const char* path, const FileId* avoid, char*& buffer, size_t& capacity, size_t& size,
                        std::string& opened, FileId& id);
+int HostTakeHandle();
 
 namespace {
 
@@ -21,6 +23,7 @@ struct FileRecord {
   std::mutex lock;
   std::vector<RecordedFileCall> calls;
   bool (*fence)(const char* path) = nullptr;
+  void (*beforeTakeHandle)() = nullptr;
 };
 
 FileRecord& Record() {
@@ -108,4 +111,19 @@ bool PlatformReadWholeFile(const char* path, const FileId* avoid, char*& buffer,
   bool read = Allowed(path) && HostReadWholeFile(path, avoid, buffer, capacity, size, opened, id);
   Note(FileCall::kReadWholeFile, path, read);
   return read;
+}
+
+void BeforeNextTakeHandle(void (*once)()) {
+  std::lock_guard<std::mutex> hold(Record().lock);
+  Record().beforeTakeHandle = once;
+}
+
+int PlatformTakeHandle() {
+  void (*once)() = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(Record().lock);
+    std::swap(once, Record().beforeTakeHandle);
+  }
+  if (once != nullptr) once();
+  return HostTakeHandle();
 }

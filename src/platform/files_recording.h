@@ -40,3 +40,8 @@ void ResetRecordedFiles();
 // listed or read ahead (the call is still noted). nullptr, the start, lets
 // every path through.
 void SetFileFence(bool (*allowed)(const char* path));
+
+// Calls once, on the calling thread, at the next taking of a handle for a
+// file scanned ahead (PlatformTakeHandle), where the handles may run short;
+// not again after.
+void BeforeNextTakeHandle(void (*once)());

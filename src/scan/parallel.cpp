@@ -533,7 +533,8 @@ void StopWorkers(Run& run) {
   run.serial = true;
 }
 
-// Records being replayed: they tell names by their ids in SharedTypeWords.
+// Records taken to be replayed: they tell names by their ids in
+// SharedTypeWords.
 int Replaying = 0;
 
 // Once the run is serial and no record is being replayed: the type words
@@ -678,6 +679,10 @@ int CommitScannedAhead(const char* name) {
   // and met a file still being scanned 673 times against 119.
   ScanRecord* r = static_cast<ScanRecord*>(AheadTake(run.work, place));
   if (r == nullptr) return -1;
+  // The names the record tells by their ids are kept from here on, should
+  // the run go serial before it is replayed: taking the handle or noting
+  // the opening may run short of either.
+  ++Replaying;
   int result = -1;
   if (!IsTagsFileMadeByTheRun(run, *r)) {
     // The serial run holds the file open while it is scanned.
@@ -686,16 +691,13 @@ int CommitScannedAhead(const char* name) {
       result = 0;
     } else {
       // Opened before under another name: done, as the serial run finds it.
-      if (FirstOpeningOf(r->file)) {
-        ++Replaying;
-        Commit(r, name);
-        --Replaying;
-        EndSharedNames();
-      }
+      if (FirstOpeningOf(r->file)) Commit(r, name);
       PlatformGiveHandle(held);
       result = 1;
     }
   }
+  --Replaying;
+  EndSharedNames();
   std::lock_guard<std::mutex> guard(run.work.lock);
   PutSpare(run, r);
   return result;

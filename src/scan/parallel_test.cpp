@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/memory.h"
 #include "config/settings.h"
 #include "driver/driver.h"
 #include "order_stress.h"
 #include "output/tag_writer.h"
 #include "platform/console_fake.h"
+#include "platform/files_recording.h"
 #include "scan/source_file.h"
 #include "targets/name_list.h"
 #include "test_support.h"
@@ -222,6 +224,30 @@ TEST(ParallelRun, EscapeStopsTheFileBeingReplayed) {
   EXPECT_EQ(FakeConsoleOutput(), a + "\n" + a + " \x92\x86\x92\x66\n" + b + "\n");
   EXPECT_EQ(FakeKeyboardDrainCount(), 1);
   ResetRunState();
+}
+
+// The run goes serial (memory or handles ran short) as the first record is
+// taken to be replayed, before its replay begins: the names it tells by
+// their ids are still there when it is replayed, and the bytes are the
+// serial ones.
+void GoSerialAtTheFirstHandle() {
+  BeforeNextTakeHandle([] { EXPECT_TRUE(GiveBackMemory()); });
+}
+
+TEST(ParallelRun, GoingSerialAsARecordIsTakenKeepsItsNames) {
+  TempDir dir;
+  dir.Write("a.c", "typedef int T;\nT a;\nint f(T x) { return x; }\n");
+  dir.Write("b.c", "T b;\ntypedef T U;\nU c;\n");
+  dir.Write("c.c", "U d;\nT e;\n");
+  const std::vector<std::string> targets = {"a.c", "b.c", "c.c"};
+  Output serial = RunTargets(dir, targets, 1);
+  ASSERT_NE(serial.tags.find("c.c(1):d"), std::string::npos);
+  for (unsigned threads : {2u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    Output parallel = RunTargets(dir, targets, threads, "", GoSerialAtTheFirstHandle);
+    EXPECT_EQ(parallel.tags, serial.tags);
+    EXPECT_EQ(parallel.console, serial.console);
+  }
 }
 
 }  // namespace

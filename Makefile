@@ -19,7 +19,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR_FLAG = -DZEMRAK_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 CONFIG = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR_FLAG) $(CMAKE_FLAGS)
 
-.PHONY: all build run test test-sanitize test-tsan test-tsan-unit install uninstall deb bench bench-threads clean windows FORCE
+.PHONY: all build run test test-sanitize test-tsan test-limits test-tsan-unit install uninstall deb bench bench-threads clean windows FORCE
 
 all: build
 
@@ -80,6 +80,14 @@ test-tsan:
 	cmp $(TSAN_BUILD)/tsan.tags $(TSAN_BUILD)/tsan-parallel.tags
 	cmp $(TSAN_BUILD)/tsan-serial.console $(TSAN_BUILD)/tsan.console
 	@echo "test-tsan: no race reported; the parallel run over $(TSAN_TREE) gave the serial bytes"
+
+# The default number of threads against one thread under limits on address
+# space over the kernel tree (LIMITS_TREE): at limits from just above the
+# least at which one thread finishes, it must end as one thread does.
+LIMITS_TREE ?= bench/cache/linux
+
+test-limits: build
+	bash tests/limits_tree.sh $(BUILD)/zemrak $(LIMITS_TREE)
 
 # The unit half of the above, which needs no kernel tree: the unit tests
 # binary under ThreadSanitizer, every parallel run in it included (CI).

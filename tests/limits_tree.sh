@@ -27,13 +27,8 @@ printf '[ZEMRAK]\nCommentBCPL=on\nOutputFileName=%s/tags\n' "$work" > "$work/zem
 run() {
   local limit=$1 threads=$2 name=$3 status
   rm -f "$work/tags"
-  if [ -n "$threads" ]; then
-    (cd "$tree" && ZEMRAK_THREADS=$threads prlimit --as="$limit" "$work/zemrak" /s '*.c' '*.h' \
-      > "$work/$name.console" 2>&1 < /dev/null)
-  else
-    (cd "$tree" && env -u ZEMRAK_THREADS prlimit --as="$limit" "$work/zemrak" /s '*.c' '*.h' \
-      > "$work/$name.console" 2>&1 < /dev/null)
-  fi
+  (cd "$tree" && env -u ZEMRAK_THREADS ${threads:+ZEMRAK_THREADS=$threads} prlimit --as="$limit" \
+    "$work/zemrak" /s '*.c' '*.h' > "$work/$name.console" 2>&1 < /dev/null)
   status=$?
   if [ -e "$work/tags" ]; then mv "$work/tags" "$work/$name.tags"; else : > "$work/$name.tags"; fi
   return $status

@@ -78,12 +78,14 @@ uint32_t ListPrefetch(const NameList& list, const char* text, size_t length) {
 // Nodes of lists that are never released come from large blocks: a list of
 // millions of macro names must not cost a heap block each.
 // A block of the host's table memory; memory that ran out is asked back
-// once before the run ends.
-static void* TableOrDie(size_t bytes) {
+// once before the run ends. With orNull, nullptr instead of the end.
+static void* TableOrDie(size_t bytes, bool orNull = false) {
   for (;;) {
     void* block = PlatformAllocTable(bytes);
     if (block != nullptr) return block;
-    if (!GiveBackMemory()) DieOfMemory();
+    if (GiveBackMemory()) continue;
+    if (orNull) return nullptr;
+    DieOfMemory();
   }
 }
 
@@ -93,9 +95,16 @@ static size_t arenaLeft = 0;
 static void* ArenaAlloc(size_t size) {
   size = (size + alignof(NameNode) - 1) & ~(alignof(NameNode) - 1);
   if (size > arenaLeft) {
-    // Large blocks, so that the host can back them with large pages too.
+    // Large blocks, so that the host can back them with large pages too;
+    // when memory is short, blocks just large enough. A run gone serial
+    // holds a little more of its heap than the serial run, and at the
+    // serial run's edge the next 8 MiB would then end it.
     size_t block = size > (8u << 20) ? size : (8u << 20);
-    arenaNext = static_cast<char*>(TableOrDie(block));
+    arenaNext = static_cast<char*>(TableOrDie(block, true));
+    if (arenaNext == nullptr) {
+      block = (size + 0xFFFF) & ~size_t{0xFFFF};
+      arenaNext = static_cast<char*>(TableOrDie(block));
+    }
     arenaLeft = block;
   }
   void* p = arenaNext;
@@ -108,8 +117,13 @@ static bool SameText(const NameNode* node, const char* text, size_t length) {
   return node->length == length && std::memcmp(node->name, text, length) == 0;
 }
 
-static void IndexInit(NameIndex* index, size_t slotCount) {
-  index->slots = static_cast<IndexSlot*>(TableOrDie(slotCount * sizeof(IndexSlot)));
+// With orNull, false when memory ran short, the index as it was. The
+// filter only speeds up lookups: a list goes on without one that cannot be
+// had.
+static bool IndexInit(NameIndex* index, size_t slotCount, bool orNull = false) {
+  auto* slots = static_cast<IndexSlot*>(TableOrDie(slotCount * sizeof(IndexSlot), orNull));
+  if (slots == nullptr) return false;
+  index->slots = slots;
   index->mask = slotCount - 1;
   index->occupied = 0;
   index->filter = nullptr;
@@ -117,9 +131,10 @@ static void IndexInit(NameIndex* index, size_t slotCount) {
   if (slotCount >= kFilteredSlots) {
     // Four bits for each slot: few texts not held find both of theirs set.
     size_t words = slotCount / 16;
-    index->filter = static_cast<uint64_t*>(TableOrDie(words * sizeof(uint64_t)));
-    index->filterMask = words - 1;
+    index->filter = static_cast<uint64_t*>(TableOrDie(words * sizeof(uint64_t), true));
+    if (index->filter != nullptr) index->filterMask = words - 1;
   }
+  return true;
 }
 
 static void FreeFilter(NameIndex* index) {
@@ -127,11 +142,13 @@ static void FreeFilter(NameIndex* index) {
   index->filter = nullptr;
 }
 
-static void IndexGrow(NameIndex* index) {
+// Twice the slots; with orNull, false when memory ran short (the index
+// goes on as it was, its filter gone).
+static bool IndexGrow(NameIndex* index, bool orNull) {
   IndexSlot* old = index->slots;
   size_t oldCount = index->mask + 1;
   FreeFilter(index);
-  IndexInit(index, oldCount * 2);
+  if (!IndexInit(index, oldCount * 2, orNull)) return false;
   for (size_t i = 0; i < oldCount; ++i) {
     NameNode* node = old[i].node;
     if (node == nullptr || node == kReleasedSlot) continue;
@@ -142,6 +159,7 @@ static void IndexGrow(NameIndex* index) {
     if (index->filter != nullptr) FilterWord(index, old[i].hash) |= FilterBits(old[i].hash);
   }
   PlatformFreeTable(old, oldCount * sizeof(IndexSlot));
+  return true;
 }
 
 // The slot holding the node for text, or else the empty slot that ends its
@@ -200,8 +218,9 @@ void ListAdd(NameList& list, const char* text, size_t length, uint32_t hash) {
     return;
   }
   if ((list.index->occupied + 1) * 4 > (list.index->mask + 1) * 3) {
-    IndexGrow(list.index);
-    slot = IndexProbe(list.index, text, length, hash);
+    // Short of memory, a fuller table does, up to 15 slots in 16.
+    if (IndexGrow(list.index, (list.index->occupied + 1) * 16 <= (list.index->mask + 1) * 15))
+      slot = IndexProbe(list.index, text, length, hash);
   }
   slot->hash = hash;
   slot->node = node;

@@ -1,0 +1,57 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "targets/name_list.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEMRAK_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZEMRAK_TEST_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+// The address space this process maps now, in bytes.
+rlim_t MappedNow() {
+  unsigned long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+  std::fclose(statm);
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// 30,000 names under a limit 4 MiB above what the process maps: the 8 MiB
+// block the names' nodes usually come in cannot be had, so the list goes on
+// in blocks just large enough, and finds every name after. Without that the
+// first name ends the process short of memory.
+TEST(NameListDeathTest, ShortOfAddressSpaceTheNamesGoInSmallerBlocks) {
+#ifdef ZEMRAK_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
+  if (MappedNow() == 0) GTEST_SKIP() << "/proc/self/statm cannot be read";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = MappedNow() + (rlim_t{4} << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+        NameList list;
+        for (int i = 0; i < 30000; ++i) ListAdd(list, ("name_" + std::to_string(i)).c_str());
+        for (int i = 0; i < 30000; ++i) {
+          if (ListContains(list, ("name_" + std::to_string(i)).c_str()) != 1) std::_Exit(2);
+        }
+        std::_Exit(ListContains(list, "name_30000") == 0 ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -519,8 +519,11 @@ const char* NoAddressSpaceLimitHere() {
 // edge, since the one-thread edge itself moves by up to about 150 KiB from
 // run to run (the layout of the address space is random) and a run gone
 // serial still holds a little more of its heap than the serial run (what
-// it freed below blocks still in use: about 70 KiB here). Threads that kept
-// what they held needed about 830 KiB more.
+// it freed below blocks still in use: about 70 KiB here on a quiet
+// machine; on a loaded one, where the workers got further, a heap of 1.4
+// MiB was seen at the first file, and the names then go on in blocks
+// smaller than the serial run's 8 MiB). Threads that kept what they held
+// needed about 830 KiB more.
 TEST(HostileMachineEdge, ThreadsFinishAtTheOneThreadEdgeOfAddressSpace) {
   if (const char* why = NoAddressSpaceLimitHere()) GTEST_SKIP() << why;
   Sandbox box;

@@ -29,29 +29,39 @@ rlim_t MappedNow() {
   return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
-// 30,000 names under a limit 4 MiB above what the process maps: the 8 MiB
-// block the names' nodes usually come in cannot be had, so the list goes on
-// in blocks just large enough, and finds every name after. Without that the
-// first name ends the process short of memory.
-TEST(NameListDeathTest, ShortOfAddressSpaceTheNamesGoInSmallerBlocks) {
+// Names added under a limit on address space a few MiB above what the
+// process maps: 30,000 with 4 MiB to spare, where the 8 MiB block the names'
+// nodes usually come in cannot be had (they go on in blocks just large
+// enough), and 100,000 with 7 MiB, where the index cannot double past
+// 131,072 slots either (it fills further instead). Every name is found
+// after. Without those the first name, or the 98,305th, ends the process
+// short of memory.
+TEST(NameListDeathTest, ShortOfAddressSpaceTheNamesGoOn) {
 #ifdef ZEMRAK_TEST_SANITIZED
   GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
 #endif
   if (MappedNow() == 0) GTEST_SKIP() << "/proc/self/statm cannot be read";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max = MappedNow() + (rlim_t{4} << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
-        NameList list;
-        for (int i = 0; i < 30000; ++i) ListAdd(list, ("name_" + std::to_string(i)).c_str());
-        for (int i = 0; i < 30000; ++i) {
-          if (ListContains(list, ("name_" + std::to_string(i)).c_str()) != 1) std::_Exit(2);
-        }
-        std::_Exit(ListContains(list, "name_30000") == 0 ? 0 : 2);
-      },
-      testing::ExitedWithCode(0), "");
+  const struct {
+    int names;
+    rlim_t spareMiB;
+  } cases[] = {{30000, 4}, {100000, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.names) + " names");
+    EXPECT_EXIT(
+        {
+          struct rlimit limit;
+          limit.rlim_cur = limit.rlim_max = MappedNow() + (c.spareMiB << 20);
+          if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+          NameList list;
+          for (int i = 0; i < c.names; ++i) ListAdd(list, ("name_" + std::to_string(i)).c_str());
+          for (int i = 0; i < c.names; ++i) {
+            if (ListContains(list, ("name_" + std::to_string(i)).c_str()) != 1) std::_Exit(2);
+          }
+          std::_Exit(ListContains(list, "name_x") == 0 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -23,15 +23,8 @@
 
 #include "child_process.h"
 #include "program_run.h"
+#include "sanitized.h"
 #include "temp_tree.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZEMRAK_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZEMRAK_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace {
 

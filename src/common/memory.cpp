@@ -31,7 +31,14 @@ static bool (*memoryShortHook)() = nullptr;
 
 void SetMemoryShortHook(bool (*giveBack)()) { memoryShortHook = giveBack; }
 
-bool GiveBackMemory() { return memoryShortHook != nullptr && memoryShortHook(); }
+static bool (*memorySpareHook)() = nullptr;
+void SetMemorySpareHook(bool (*giveSpare)()) { memorySpareHook = giveSpare; }
+bool GiveBackMemory() {
+  // A worker of a parallel run gives up its work instead (DieOfMemory
+  // throws there); what the hooks give back is the driving thread's.
+  if (AllocationFailureThrows) return false;
+  return (memoryShortHook != nullptr && memoryShortHook()) || (memorySpareHook != nullptr && memorySpareHook());
+}
 
 void HandleAllocationFailure() {
   if (AllocationFailureThrows) throw std::bad_alloc();

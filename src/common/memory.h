@@ -27,7 +27,11 @@ extern thread_local bool AllocationFailureThrows;
 // allocation is tried again. None outside a parallel run.
 void SetMemoryShortHook(bool (*giveBack)());
 
-// Asks the hook above for memory back; false when none was given.
+// Installs what is asked last, after the hook above, on the thread that
+// drives the run: memory the run holds but does not need yet.
+void SetMemorySpareHook(bool (*giveSpare)());
+
+// Asks the hooks above for memory back; false when none was given.
 bool GiveBackMemory();
 
 // The handler of a C++ allocation failure: memory asked back once, else

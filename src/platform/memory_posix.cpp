@@ -1,6 +1,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -20,6 +21,15 @@ void* PlatformAllocTable(size_t size) {
   madvise(block, rounded, MADV_HUGEPAGE);
 #endif
   return block;
+}
+
+bool PlatformShrinkTable(void* block, size_t size, size_t keep) {
+  if (size < kHugePage) return false;
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_t mapped = (size + kHugePage - 1) & ~(kHugePage - 1);
+  size_t kept = (keep + page - 1) & ~(page - 1);
+  if (kept >= mapped) return false;
+  return munmap(static_cast<char*>(block) + kept, mapped - kept) == 0;
 }
 
 void PlatformFreeTable(void* block, size_t size) {

@@ -81,6 +81,11 @@ bool PlatformExecutableDirectory(std::string& out);
 void* PlatformAllocTable(size_t size);
 void PlatformFreeTable(void* block, size_t size);
 
+// Gives the host back the pages of a table block of size bytes past its
+// first keep bytes, where the host can give part of a block back; false
+// when nothing was given. The block is never released after.
+bool PlatformShrinkTable(void* block, size_t size, size_t keep);
+
 // From now on, large heap blocks (the whole text of a file, which one
 // thread reads and another frees) go back to the host when freed, rather
 // than staying with the allocator for the rest of the run; under a limit on

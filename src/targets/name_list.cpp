@@ -91,6 +91,19 @@ static void* TableOrDie(size_t bytes, bool orNull = false) {
 
 static char* arenaNext = nullptr;
 static size_t arenaLeft = 0;
+static char* arenaBlock = nullptr;  // the block arenaNext is in, of arenaBlockBytes
+static size_t arenaBlockBytes = 0;
+
+// Memory short: the end of the names' block not used yet goes back to the
+// host, and the next names come in a block of their own. Where the 8 MiB
+// block fits under a limit on address space but leaves too little, the run
+// goes on with what it gives back.
+static bool GiveBackArenaEnd() {
+  if (arenaLeft < (64u << 10) || !PlatformShrinkTable(arenaBlock, arenaBlockBytes, arenaBlockBytes - arenaLeft))
+    return false;
+  arenaLeft = 0;
+  return true;
+}
 
 static void* ArenaAlloc(size_t size) {
   size = (size + alignof(NameNode) - 1) & ~(alignof(NameNode) - 1);
@@ -105,7 +118,10 @@ static void* ArenaAlloc(size_t size) {
       block = (size + 0xFFFF) & ~size_t{0xFFFF};
       arenaNext = static_cast<char*>(TableOrDie(block));
     }
+    arenaBlock = arenaNext;
+    arenaBlockBytes = block;
     arenaLeft = block;
+    SetMemorySpareHook(GiveBackArenaEnd);
   }
   void* p = arenaNext;
   arenaNext += size;

@@ -25,10 +25,11 @@ rlim_t MappedNow() {
 // Names added under a limit on address space a few MiB above what the
 // process maps: 30,000 with 4 MiB to spare, where the 8 MiB block the names'
 // nodes usually come in cannot be had (they go on in blocks just large
-// enough), and 100,000 with 7 MiB, where the index cannot double past
-// 131,072 slots either (it fills further instead). Every name is found
-// after. Without those the first name, or the 98,305th, ends the process
-// short of memory.
+// enough); 100,000 with 7 MiB, where the index cannot double past 131,072
+// slots either (it fills further instead); 100,000 with 8.5 MiB, where the
+// 8 MiB block fits and leaves too little for the index (the block's end not
+// used yet is given back). Every name is found after. Without those the
+// process ends short of memory.
 TEST(NameListDeathTest, ShortOfAddressSpaceTheNamesGoOn) {
 #ifdef ZEMRAK_TEST_SANITIZED
   GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
@@ -37,14 +38,14 @@ TEST(NameListDeathTest, ShortOfAddressSpaceTheNamesGoOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     int names;
-    rlim_t spareMiB;
-  } cases[] = {{30000, 4}, {100000, 7}};
+    rlim_t spareKiB;
+  } cases[] = {{30000, 4 << 10}, {100000, 7 << 10}, {100000, 8704}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.names) + " names");
     EXPECT_EXIT(
         {
           struct rlimit limit;
-          limit.rlim_cur = limit.rlim_max = MappedNow() + (c.spareMiB << 20);
+          limit.rlim_cur = limit.rlim_max = MappedNow() + (c.spareKiB << 10);
           if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
           NameList list;
           for (int i = 0; i < c.names; ++i) ListAdd(list, ("name_" + std::to_string(i)).c_str());

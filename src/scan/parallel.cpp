@@ -153,13 +153,14 @@ void LocalClear(LocalNames& set) {
 
 // The slot of id, or the empty slot where it would go (its epoch not the
 // set's). The names a file enters first are written one after another, so
-// their ids are close: each 512 bytes of ids go to a run of 64 slots at a
-// place of their own, one miss of the caches for a run of names rather than
-// one a name (whole tree, 8 threads: the recording table's type-word
-// functions 385 samples, against 686 with each id scattered on its own).
+// their ids (addresses) are close: the ids of each 512 bytes go to 64
+// slots in a row at a place of their own, one miss of the caches for many
+// names rather than one a name (whole tree, 8 threads: the recording
+// table's type-word functions 385 samples, against 686 with each id
+// scattered on its own).
 LocalNames::Slot* LocalFind(const LocalNames& set, SharedNameId id) {
-  const size_t run = (id >> 9) * 0x9E3779B97F4A7C15u >> 40;
-  for (size_t i = (run + ((id >> 3) & 63)) & set.mask;; i = (i + 1) & set.mask) {
+  const size_t rowStart = (id >> 9) * 0x9E3779B97F4A7C15u >> 40;
+  for (size_t i = (rowStart + ((id >> 3) & 63)) & set.mask;; i = (i + 1) & set.mask) {
     LocalNames::Slot* slot = &set.slots[i];
     if (slot->epoch != set.epoch || slot->id == id) return slot;
   }
